@@ -1,0 +1,62 @@
+// The process-wide run settings: filled once from the command line, then only read (apart from
+// the seed and result name completed at start-up and `resultSizeParam`, which the scans lower).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zovek {
+
+enum class AlgoOption { Unset, MaxT, MinP, MargP };
+enum class ExecutionOption { Unset, Sequential, Parallel };
+enum class ParallelStepOption { Unset, Pstep1, Pstep2, Pstep3 };
+enum class DataTypeOption { Unset, Binary, Continuous, Survival, Multi };
+enum class MainModeOption { Unset, HloMode, MultiMode, KivLikeMode, TraditionalMode };
+enum class GenerationOption { Unset, OneCellApproach, HloRanking };
+enum class AnalysisOption { Unset, HVsL, TwoTests };
+enum class AdjustOption { Unset, CoDominant, Additive };
+enum class HypothesisOption { Unset, Association, Epistasis, Additive };
+enum class TestTypeOption { Unset, LikelihoodRatio, Score, FTest, Wald };
+
+struct RunSettings {
+    std::string inFile;
+    std::string outFile;
+    std::string topFile = "topfile.txt";
+    std::string permFile;
+    std::string permFilesPrefix = "permut";
+
+    ExecutionOption executionOption = ExecutionOption::Unset;
+    ParallelStepOption parallelStepOption = ParallelStepOption::Unset;
+    DataTypeOption dataTypeOption = DataTypeOption::Unset;
+    MainModeOption mainModeOption = MainModeOption::Unset;
+    GenerationOption generationOption = GenerationOption::Unset;
+    AnalysisOption analysisOption = AnalysisOption::Unset;
+    AdjustOption adjustOption = AdjustOption::Unset;
+    HypothesisOption hypothesisOption = HypothesisOption::Unset;
+    TestTypeOption testTypeOption = TestTypeOption::Unset;
+
+    double pvalParam = 0.1;    ///< p-value cut-off of the per-cell tests
+    double targetParam = 0.3;  ///< target fraction of the ranking walks
+    std::uint16_t traitAmount = 0;
+    std::uint16_t permFilesAmount = 0;
+    std::uint16_t dimensionParam = 0;
+    std::uint16_t resultSizeParam = 0;
+    std::uint16_t permutationParam = 0;
+    std::uint16_t expertHashTableParam = 50000;
+    std::uint16_t minGroupSizeParam = 10;
+    std::uint64_t randomParam = 0;
+
+    bool verboseParam = false;
+    bool filterParam = false;
+    bool adjustFilterParam = false;
+    bool unequalVarParam = false;
+    bool coxModelParam = false;
+
+    std::string filterList;
+    std::string adjustFilterList;
+};
+
+/// The settings of this process. Tests may assign a fresh `RunSettings{}` to reset them.
+extern RunSettings settings;
+
+}  // namespace zovek

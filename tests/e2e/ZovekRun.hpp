@@ -1,0 +1,49 @@
+// Test fixture that runs the real zovek binary in a fresh temporary folder and captures its
+// standard output, standard error, exit status and the files it leaves behind.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zovek_test {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int status = -1;  ///< exit status, or 128 + signal number
+    std::string out;  ///< standard output
+    std::string err;  ///< standard error
+};
+
+/// Runs `binary` with `args` in `workDir`, standard input from /dev/null.
+RunResult runProgram(const std::string& binary, const std::vector<std::string>& args,
+                     const fs::path& workDir);
+
+std::string readWholeFile(const fs::path& path);
+void writeWholeFile(const fs::path& path, const std::string& content);
+
+/// Every regular file below `root`, by path relative to it, with its content.
+std::map<std::string, std::string> snapshotFiles(const fs::path& root);
+
+class ZovekRun : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /// Runs zovek with the given arguments inside the test's folder.
+    RunResult run(const std::vector<std::string>& args) const;
+
+    void write(const std::string& name, const std::string& content) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+    /// Names of all files in the test's folder.
+    std::vector<std::string> files() const;
+
+    fs::path dir;
+};
+
+}  // namespace zovek_test
