@@ -1,0 +1,27 @@
+// Critical values from Boost Math's distributions.
+#include "stats/CriticalValues.hpp"
+
+#include <boost/math/distributions/chi_squared.hpp>
+#include <boost/math/distributions/fisher_f.hpp>
+
+namespace zovek {
+
+double chiSquare1DfCriticalValue(double pvalParam) {
+    // The cut-off never changes during a run; the cache only guards against tests that set
+    // another cut-off between calls.
+    static double cachedPval = -1.0;
+    static double cachedValue = 0.0;
+    if (pvalParam != cachedPval) {
+        cachedValue = boost::math::quantile(
+            boost::math::complement(boost::math::chi_squared_distribution<double>(1.0), pvalParam));
+        cachedPval = pvalParam;
+    }
+    return cachedValue;
+}
+
+double fisherFCriticalValue(double df1, double df2, double pvalParam) {
+    return boost::math::quantile(
+        boost::math::complement(boost::math::fisher_f_distribution<double>(df1, df2), pvalParam));
+}
+
+}  // namespace zovek
