@@ -1,19 +1,88 @@
-// Run dispatch: command line, automatic seed, result name, input data, procedure.
+// Run dispatch: the conversion, or the analysis command line, the automatic seed, the result
+// file name, the input data and the procedure, in this order. Every error ends up here.
 #include "app/ZOVEK.hpp"
 
+#include <cstdlib>
+#include <ctime>
 #include <iostream>
 
+#include "app/CommandLine.hpp"
+#include "app/DataFileReader.hpp"
+#include "app/RunSettings.hpp"
 #include "app/ZovekError.hpp"
+#include "convert/PlinkConvertor.hpp"
+#include "procedures/MaxT.hpp"
+#include "procedures/MinP.hpp"
 
 namespace zovek {
 
+namespace {
+
+void runConversion(const std::vector<std::string>& args) {
+    const ConversionCommandLine line = readConversionCommandLine(args);
+    PlinkConvertor(line.pedFile, line.mapFile, line.outFile, line.traductionFile,
+                   line.dataTypeOption);
+}
+
+/// Runs that count permutations need a seed; without "-r" one is drawn from the clock.
+void completeSeed() {
+    const bool countsPermutations =
+        settings.executionOption == ExecutionOption::Sequential ||
+        settings.parallelStepOption == ParallelStepOption::Pstep2;
+    if (settings.randomParam != 0 || !countsPermutations) return;
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    settings.randomParam = static_cast<std::uint64_t>(std::rand());
+    std::cout << "WARNING! You did not use the -r option to specify the random seed.\n"
+              << "The following value was generated automatically: " << settings.randomParam
+              << std::endl;
+}
+
+/// Runs that write a result file name it after the input file when "-o" was not given.
+void completeResultName() {
+    const bool writesResult = settings.executionOption == ExecutionOption::Sequential ||
+                              settings.parallelStepOption == ParallelStepOption::Pstep3;
+    if (!settings.outFile.empty() || !writesResult) return;
+    const std::string& in = settings.inFile;
+    const std::string stem = in.size() < 4 ? in : in.substr(0, in.size() - 4);
+    settings.outFile = stem + "_output.txt";
+}
+
+void runAnalysis(const std::vector<std::string>& args) {
+    const AlgoOption algo = readAnalysisCommandLine(args);
+    completeSeed();
+    completeResultName();
+    readInputFile();
+    resolveMarkerLists();
+    switch (algo) {
+        case AlgoOption::MaxT:
+            MaxT();
+            break;
+        case AlgoOption::MinP:
+            MinP(false);
+            break;
+        default:
+            MinP(true);
+            break;
+    }
+}
+
+}  // namespace
+
 int runZovek(const std::vector<std::string>& args) {
     try {
-        (void)args;
+        if (isConversionCommandLine(args)) {
+            runConversion(args);
+        } else {
+            runAnalysis(args);
+        }
+        std::cout.flush();
         return 0;
     } catch (const ZovekError& error) {
         std::cout << error.what() << std::endl;
         return error.status();
+    } catch (const std::bad_alloc&) {
+        std::cout << "ERROR! Not enough memory for this run" << std::endl;
+        return kErrorStatus;
     }
 }
 

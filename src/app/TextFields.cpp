@@ -1,0 +1,77 @@
+// Field splitting with Boost's tokenizer and whole-field number reading.
+#include "app/TextFields.hpp"
+
+#include <boost/tokenizer.hpp>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace zovek {
+
+namespace {
+
+/// Reads an optionally signed run of decimal digits making up the whole field.
+std::optional<std::uint64_t> readMagnitude(const std::string& field, bool allowMinus,
+                                           bool& negative) {
+    std::size_t pos = 0;
+    negative = false;
+    if (pos < field.size() && (field[pos] == '+' || (allowMinus && field[pos] == '-'))) {
+        negative = field[pos] == '-';
+        ++pos;
+    }
+    if (pos == field.size()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (; pos < field.size(); ++pos) {
+        const unsigned char c = static_cast<unsigned char>(field[pos]);
+        if (!std::isdigit(c)) return std::nullopt;
+        const std::uint64_t digit = c - '0';
+        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::vector<std::string> splitFields(const std::string& line, const char* separator) {
+    const boost::char_separator<char> sep(separator);
+    const boost::tokenizer<boost::char_separator<char>> tokens(line, sep);
+    return std::vector<std::string>(tokens.begin(), tokens.end());
+}
+
+std::optional<std::uint16_t> readUnsigned16(const std::string& field) {
+    bool negative = false;
+    const auto value = readMagnitude(field, false, negative);
+    if (!value || *value > std::numeric_limits<std::uint16_t>::max()) return std::nullopt;
+    return static_cast<std::uint16_t>(*value);
+}
+
+std::optional<std::int16_t> readSigned16(const std::string& field) {
+    bool negative = false;
+    const auto value = readMagnitude(field, true, negative);
+    if (!value) return std::nullopt;
+    if (negative) {
+        if (*value > 32768u) return std::nullopt;
+        return static_cast<std::int16_t>(-static_cast<std::int32_t>(*value));
+    }
+    if (*value > 32767u) return std::nullopt;
+    return static_cast<std::int16_t>(*value);
+}
+
+std::optional<std::uint64_t> readUnsigned64(const std::string& field) {
+    bool negative = false;
+    return readMagnitude(field, false, negative);
+}
+
+std::optional<double> readFiniteReal(const std::string& field) {
+    if (field.empty() || std::isspace(static_cast<unsigned char>(field[0]))) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(field.c_str(), &end);
+    if (end != field.c_str() + field.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+}  // namespace zovek
