@@ -185,6 +185,9 @@ void readInputFile() {
     std::ifstream in(settings.inFile, std::ios::binary);
     if (!in.is_open()) throw ZovekError("Unable to open the input file");
 
+    if (settings.dataTypeOption == DataTypeOption::Multi) {
+        tables.multi_diagnostic_matrix = MultiTraitMatrix(settings.traitAmount);
+    }
     DataFileParser parser(settings.inFile);
     std::string line;
     if (!std::getline(in, line)) {

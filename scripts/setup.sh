@@ -1,0 +1,25 @@
+#!/bin/sh
+# Installs what the build needs (Debian packages, as root) when it is missing, then configures
+# and builds zovek and its tests in build/.
+set -eu
+cd "$(dirname "$0")/.."
+
+packages="g++ cmake make libboost-dev libboost-math-dev libgtest-dev libgmock-dev"
+missing=""
+for p in $packages; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+    echo "Installing:$missing"
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "ERROR! Installing packages needs root: run as root or install:$missing" >&2
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q
+    apt-get install -y -q $missing
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "$@"
+cmake --build build -j "$jobs"

@@ -1,0 +1,87 @@
+// The real binary's start-up: argument count, automatic seed, refused input, exit statuses.
+#include <regex>
+
+#include "ZovekRun.hpp"
+
+namespace zovek_test {
+namespace {
+
+using Args = std::vector<std::string>;
+
+const std::string kData = "T a b\n1 0 1\n0 1 2\n1 2 0\n";
+const Args kSequential = {"--maxT", "--sequential", "-d", "1", "--binary", "--hlo-mode",
+                          "--one-cell-approach", "--h-vs-l", "-n", "2", "-p", "9"};
+const std::string kSeedWarning =
+    "WARNING! You did not use the -r option to specify the random seed.\n"
+    "The following value was generated automatically: ";
+
+Args with(Args args, const Args& extra) {
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
+class Dispatch : public ZovekRun {};
+
+TEST_F(Dispatch, TooFewArgumentsFailsWith255) {
+    for (const Args& args : {Args{}, Args{"data.txt"}, Args{"--plink2zovek"}}) {
+        const RunResult r = run(args);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, "ERROR! You passed too few arguments\n");
+    }
+}
+
+TEST_F(Dispatch, SeedIsDrawnAndAnnouncedBeforeTheInputIsRead) {
+    const RunResult r = run(with(kSequential, {"missing.txt"}));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_TRUE(std::regex_match(r.out, std::regex(kSeedWarning + "[0-9]+\nUnable to open the "
+                                                                   "input file\n")))
+        << r.out;
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(Dispatch, OnlySequentialRunsAndStepTwoDrawASeed) {
+    write("data.txt", kData);
+    const Args parallel = {"--maxT", "--parallel", "-d", "1", "--binary", "--hlo-mode",
+                           "--one-cell-approach", "--h-vs-l", "-n", "2", "-p", "9"};
+    const RunResult step2 = run(with(parallel, {"--pstep2", "-p2file", "p1.txt", "data.txt"}));
+    EXPECT_EQ(step2.out.rfind(kSeedWarning, 0), 0u) << step2.out;
+    for (const Args& step : {Args{"--pstep1"}, Args{"--pstep3", "-p3amount", "1"}}) {
+        const RunResult r = run(with(with(parallel, step), {"-r", "0", "data.txt"}));
+        EXPECT_EQ(r.out.find("WARNING!"), std::string::npos) << r.out;
+    }
+    const RunResult seeded = run(with(kSequential, {"-r", "5", "data.txt"}));
+    EXPECT_EQ(seeded.out.find("WARNING!"), std::string::npos);
+}
+
+TEST_F(Dispatch, DataFileErrorsEndWith255AndWriteNothing) {
+    write("data.txt", "T a b\n1 0 1\n0 1\n");
+    const RunResult r = run(with(kSequential, {"-r", "3", "data.txt"}));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out,
+              "ERROR! In the input file data.txt, line 3: 1 genotype fields where the header "
+              "names 2 markers\n");
+    EXPECT_EQ(files(), Args{"data.txt"});
+}
+
+TEST_F(Dispatch, UnknownFilterNameEndsWith255) {
+    write("data.txt", kData);
+    Args args = kSequential;
+    args[3] = "2";
+    const RunResult r = run(with(args, {"-r", "3", "-f", "a,zz", "data.txt"}));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "ERROR! The following column name passed to the -f option was not found: zz\n");
+}
+
+TEST_F(Dispatch, CommandLineErrorsEndWith255BeforeAnyFileIsRead) {
+    const RunResult r = run({"--maxT", "--sequential", "--hlo-mode", "--hlo-mode", "data.txt"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out,
+              "ERROR! You can only use one of the following options:\n"
+              "--hlo-mode, --multi-mode, --kiv-like-mode, --traditional-mode\n");
+    const RunResult conversion = run({"--plink2zovek", "-ped", "a.ped", "--survival"});
+    EXPECT_EQ(conversion.status, 255);
+    EXPECT_EQ(conversion.out, "ERROR! Plink conversion not implemented for survival datasets\n");
+}
+
+}  // namespace
+}  // namespace zovek_test
