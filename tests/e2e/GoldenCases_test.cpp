@@ -18,6 +18,7 @@ namespace {
 
 std::vector<std::string> caseNames() {
     std::vector<std::string> names;
+    if (!fs::is_directory(ZOVEK_CASES_DIR)) return names;
     for (const auto& entry : fs::directory_iterator(ZOVEK_CASES_DIR)) {
         if (entry.is_directory()) names.push_back(entry.path().filename().string());
     }
