@@ -209,6 +209,8 @@ AlgoOption readAnalysisCommandLine(const std::vector<std::string>& args) {
         {"--verbose", [&] { s.verboseParam = true; }},
         {"--unequal-var-t-test", [&] { s.unequalVarParam = true; }},
         {"--cox-model", [&] { s.coxModelParam = true; }},
+        {"--progress", [&] { s.progressOption = ProgressOption::On; }},
+        {"--no-progress", [&] { s.progressOption = ProgressOption::Off; }},
         {"--hlo-mode", [&] { claimGroup(groupA); s.mainModeOption = MainModeOption::HloMode; }},
         {"--multi-mode", [&] { claimGroup(groupA); s.mainModeOption = MainModeOption::MultiMode; }},
         {"--kiv-like-mode",

@@ -17,6 +17,8 @@ enum class AnalysisOption { Unset, HVsL, TwoTests };
 enum class AdjustOption { Unset, CoDominant, Additive };
 enum class HypothesisOption { Unset, Association, Epistasis, Additive };
 enum class TestTypeOption { Unset, LikelihoodRatio, Score, FTest, Wald };
+/// Progress on standard error: by default only when standard error is a terminal.
+enum class ProgressOption { Auto, On, Off };
 
 struct RunSettings {
     std::string inFile;
@@ -54,6 +56,8 @@ struct RunSettings {
 
     std::string filterList;
     std::string adjustFilterList;
+
+    ProgressOption progressOption = ProgressOption::Auto;
 };
 
 /// The settings of this process. Tests may assign a fresh `RunSettings{}` to reset them.

@@ -9,6 +9,7 @@
 #include "app/CommandLine.hpp"
 #include "app/DataFileReader.hpp"
 #include "app/RunSettings.hpp"
+#include "app/Usage.hpp"
 #include "app/ZovekError.hpp"
 #include "convert/PlinkConvertor.hpp"
 #include "procedures/MaxT.hpp"
@@ -69,6 +70,10 @@ void runAnalysis(const std::vector<std::string>& args) {
 }  // namespace
 
 int runZovek(const std::vector<std::string>& args) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
+        std::cout << (args[0] == "--help" ? usageText() : versionText());
+        return 0;
+    }
     try {
         if (isConversionCommandLine(args)) {
             runConversion(args);
@@ -79,6 +84,7 @@ int runZovek(const std::vector<std::string>& args) {
         return 0;
     } catch (const ZovekError& error) {
         std::cout << error.what() << std::endl;
+        if (args.size() < 2) std::cerr << "Run 'zovek --help' for the options." << std::endl;
         return error.status();
     } catch (const std::bad_alloc&) {
         std::cout << "ERROR! Not enough memory for this run" << std::endl;

@@ -22,12 +22,30 @@ Args with(Args args, const Args& extra) {
 
 class Dispatch : public ZovekRun {};
 
-TEST_F(Dispatch, TooFewArgumentsFailsWith255) {
-    for (const Args& args : {Args{}, Args{"data.txt"}, Args{"--plink2zovek"}}) {
+TEST_F(Dispatch, TooFewArgumentsFailsWith255AndHintsAtHelp) {
+    for (const Args& args : {Args{}, Args{"data.txt"}, Args{"--plink2zovek"}, Args{"-help"}}) {
         const RunResult r = run(args);
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.out, "ERROR! You passed too few arguments\n");
+        EXPECT_EQ(r.err, "Run 'zovek --help' for the options.\n");
     }
+}
+
+TEST_F(Dispatch, HelpAndVersionAloneExitZero) {
+    const RunResult help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    for (const char* line : {"Usage:", "  --maxT ", "  -p3prefix TEXT", "  --plink2zovek",
+                             "  -tr FILE", "  --no-progress", "Examples:\n  zovek --maxT"}) {
+        EXPECT_NE(help.out.find(line), std::string::npos) << line;
+    }
+    const RunResult version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("zovek [0-9]+\\.[0-9]+\\.[0-9]+\n")));
+    // Among other arguments they are ordinary unknown options.
+    const RunResult mixed = run({"--help", "data.txt"});
+    EXPECT_EQ(mixed.status, 255);
+    EXPECT_EQ(mixed.out, "ERROR! Unknown command option: --help\n");
 }
 
 TEST_F(Dispatch, SeedIsDrawnAndAnnouncedBeforeTheInputIsRead) {

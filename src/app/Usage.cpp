@@ -1,0 +1,94 @@
+// Help and version texts, grouped as the README's option reference.
+#include "app/Usage.hpp"
+
+#ifndef ZOVEK_VERSION
+#define ZOVEK_VERSION "unknown"
+#endif
+
+namespace zovek {
+
+std::string usageText() {
+    return R"(zovek: permutation-based association screening of single SNPs or SNP pairs
+
+Usage:
+  zovek OPTIONS... DATAFILE          analysis (the data file is always the last argument)
+  zovek --plink2zovek OPTIONS...     PLINK .ped/.map conversion
+  zovek --help | --version
+
+Algorithm (one):
+  --maxT                 step-down maxT adjusted p-values
+  --minP                 step-down minP adjusted p-values
+  --margP                marginal permutation p-values
+Execution (one):
+  --sequential           the whole analysis in one process
+  --parallel             one step of a parallel maxT analysis
+  --pstep1               step 1: scan, write the top file
+  --pstep2               step 2: count permutations, write one permutation file
+  --pstep3               step 3: sum the permutation files, write the result file
+  -p1file FILE           top file (default topfile.txt)
+  -p2file FILE           permutation file written by step 2
+  -p3amount K            number of permutation files read by step 3
+  -p3prefix TEXT         step 3 reads TEXT1.txt ... TEXTK.txt (default permut)
+Data (one):
+  --binary               binary trait (1 affected, other values unaffected)
+  --continuous           continuous trait
+  --survival             survival time and status (0 censored)
+  --multi-traits         several continuous traits
+  -t T                   number of traits of multi-trait data
+Scan:
+  -d 1|2                 single markers or marker pairs
+  -n N                   number of best markers or pairs reported
+  -p P                   number of permutations
+  -r SEED                seed of the random generator (default: drawn from the clock)
+  -f NAMES               pairs of a listed marker with an unlisted one (comma-separated)
+  -o FILE                result file (default: DATAFILE minus 4 characters + _output.txt)
+  --verbose              diagnostics of every reported marker or pair
+  --progress             progress on standard error (default when it is a terminal)
+  --no-progress          no progress
+Main mode (group A, one):
+  --hlo-mode             label cells H/L/O, then one pooled test
+  --multi-mode           binary: classical test of the genotype table
+  --kiv-like-mode        binary: cells against the overall ratio, then H against L
+  --traditional-mode     classical test of the genotype table
+Labelling (group B, with --hlo-mode):
+  --one-cell-approach    each cell tested against the rest
+  --hlo-ranking          cells ranked, top and bottom target fractions are H and L
+  -c CUTOFF              p-value cut-off of the per-cell tests, in (0, 1] (default 0.1)
+  -h FRACTION            target fraction of the ranking, in (0, 0.5] (default 0.3)
+  -m SIZE                smallest cell that is tested, at least 2 (default 10)
+Final test (group C, with --hlo-mode):
+  --h-vs-l               H against L
+  --two-tests            H against L+O and L against H+O, the larger
+Main-effect adjustment (group D, pairs, maxT):
+  --adjust-codominant    adjust for co-dominant main effects
+  --adjust-additive      adjust for additive main effects
+  -a NAMES               adjust only for the listed markers (comma-separated)
+Hypothesis (group E, with --traditional-mode):
+  --association          association with the genotype table
+  --epistasis            pairs: interaction beyond the main effects
+  --additive             single markers, continuous: additive trend
+Test (group F, with --traditional-mode):
+  --score                binary: score test
+  --likelihoodratio      binary: likelihood-ratio test
+  --F-test               continuous: F test
+  --Wald                 continuous: Wald test
+Other:
+  --unequal-var-t-test   continuous: Welch t-tests for the cells
+  --cox-model            accepted with survival data; no effect
+  -e BUCKETS             hash table buckets of the kept results (default 50000)
+Conversion (after --plink2zovek):
+  -ped FILE              PLINK pedigree file
+  -map FILE              PLINK map file
+  -o FILE                data file to write
+  -tr FILE               translation file of genotype codes to write
+  --binary|--continuous  phenotype type
+
+Examples:
+  zovek --maxT --sequential -d 2 --binary --hlo-mode --one-cell-approach --h-vs-l -n 10 -p 999 -r 17 data.txt
+  zovek --plink2zovek -ped study.ped -map study.map -o study.txt -tr study_codes.txt --binary
+)";
+}
+
+std::string versionText() { return std::string("zovek ") + ZOVEK_VERSION + "\n"; }
+
+}  // namespace zovek
