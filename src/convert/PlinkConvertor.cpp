@@ -1,9 +1,52 @@
-// Placeholder until the conversion lands.
+// The conversion in its order: map file, pedigree file, the count check, the genotype codes,
+// then both output files, which appear under their real names only once both are complete.
 #include "convert/PlinkConvertor.hpp"
+
+#include "app/AtomicOutputFile.hpp"
+#include "app/ZovekError.hpp"
+#include "convert/ConversionFiles.hpp"
+#include "convert/GenotypeCodes.hpp"
+#include "convert/MapFileReader.hpp"
+#include "convert/PedigreeReader.hpp"
 
 namespace zovek {
 
-PlinkConvertor::PlinkConvertor(const std::string&, const std::string&, const std::string&,
-                               const std::string&, DataTypeOption) {}
+namespace {
+
+std::string openFailure(const std::string& path) {
+    return "ERROR! Unable to open the file " + path + " for writing";
+}
+
+}  // namespace
+
+PlinkConvertor::PlinkConvertor(const std::string& pedFile, const std::string& mapFile,
+                               const std::string& dataFile, const std::string& traductionFile,
+                               DataTypeOption dataTypeOption) {
+    // Both files would be written through the same temporary name.
+    if (dataFile == traductionFile) {
+        throw ZovekError("ERROR! The data file and the traduction file must have different names");
+    }
+    const std::vector<std::string> snp_names = readMapFile(mapFile);
+    const PedigreeTable table = readPedigreeFile(pedFile, dataTypeOption);
+    if (table.markerAmount() != snp_names.size()) {
+        throw ZovekError("ERROR! The amount of SNPs in the ped file (" +
+                         std::to_string(table.markerAmount()) +
+                         ") is different than the amount of SNPs in the map file (" +
+                         std::to_string(snp_names.size()) + ")");
+    }
+
+    std::vector<std::vector<GenotypeObject>> traduct_matrix;
+    traduct_matrix.reserve(table.allele_matrix.size());
+    for (const std::vector<AlleleObject>& allele_vect : table.allele_matrix) {
+        traduct_matrix.push_back(listGenotypes(allele_vect));
+    }
+
+    AtomicOutputFile traduction(traductionFile, openFailure(traductionFile));
+    AtomicOutputFile data(dataFile, openFailure(dataFile));
+    writeTraductionFile(traduction.stream(), snp_names, traduct_matrix);
+    writeDataFile(data.stream(), snp_names, table, traduct_matrix);
+    traduction.commit();
+    data.commit();
+}
 
 }  // namespace zovek

@@ -1,0 +1,101 @@
+// Reading of a PLINK pedigree file: family, individual, father, mother and sex are skipped, the
+// phenotype becomes the trait text, and every following pair of allele fields is one genotype.
+#include "convert/PedigreeReader.hpp"
+
+#include "app/ZovekError.hpp"
+#include "convert/PlinkLineReader.hpp"
+
+namespace zovek {
+
+namespace {
+
+/// Family, individual, father, mother and sex come before the phenotype.
+constexpr int kSkippedFields = 5;
+
+/// PLINK writes missing phenotypes of continuous data as NA or nan, among others.
+bool isDroppedPhenotype(std::string_view phenotype) {
+    return phenotype[0] == 'N' || phenotype[0] == 'n';
+}
+
+/// Binary phenotypes are PLINK's 1 (unaffected) and 2 (affected), written as the 0 and 1 of
+/// the data file; continuous phenotypes are kept as written, a -9 included.
+std::string traitText(std::string_view phenotype, DataTypeOption dataTypeOption) {
+    if (dataTypeOption != DataTypeOption::Binary) return std::string(phenotype);
+    if (phenotype == "1") return "0";
+    if (phenotype == "2") return "1";
+    throw ZovekError("ERROR! This files does not contain proper binary data");
+}
+
+char readAllele(PlinkLineReader& reader, std::string_view field) {
+    if (field.size() > 1) {
+        reader.fail("the allele field " + std::string(field) + " is longer than one character");
+    }
+    return field[0];
+}
+
+/// The genotypes of the rest of the line; a genotype with a missing allele is stored as "0 0".
+std::vector<GenotypeObject> readGenotypes(PlinkLineReader& reader, std::size_t expected) {
+    std::vector<GenotypeObject> genotype_vect;
+    genotype_vect.reserve(expected);
+    for (std::string_view first = reader.nextField(); !first.empty(); first = reader.nextField()) {
+        const char base1 = readAllele(reader, first);
+        const std::string_view second = reader.nextField();
+        if (second.empty()) reader.fail("an odd number of allele fields");
+        const char base2 = readAllele(reader, second);
+        if (base1 == kMissingAllele || base2 == kMissingAllele) {
+            genotype_vect.push_back({kMissingAllele, kMissingAllele});
+        } else {
+            genotype_vect.push_back({base1, base2});
+        }
+    }
+    return genotype_vect;
+}
+
+void countAllele(std::vector<AlleleObject>& allele_vect, char base) {
+    for (AlleleObject& allele : allele_vect) {
+        if (allele.base == base) {
+            ++allele.amount;
+            return;
+        }
+    }
+    allele_vect.push_back({base, 1});
+}
+
+void countAlleles(PedigreeTable& table, const std::vector<GenotypeObject>& genotype_vect) {
+    for (std::size_t k = 0; k < genotype_vect.size(); ++k) {
+        const GenotypeObject& genotype = genotype_vect[k];
+        if (genotype.isMissing()) continue;
+        countAllele(table.allele_matrix[k], genotype.base1);
+        countAllele(table.allele_matrix[k], genotype.base2);
+    }
+}
+
+}  // namespace
+
+PedigreeTable readPedigreeFile(const std::string& pedFile, DataTypeOption dataTypeOption) {
+    PlinkLineReader reader(pedFile, "ped");
+    PedigreeTable table;
+    std::uint64_t firstKeptLine = 0;
+    while (reader.nextLine()) {
+        for (int k = 0; k < kSkippedFields; ++k) reader.nextField();
+        const std::string_view phenotype = reader.nextField();
+        if (phenotype.empty()) reader.fail("fewer than six fields");
+        if (isDroppedPhenotype(phenotype)) continue;
+        table.diagnostic_vect.push_back(traitText(phenotype, dataTypeOption));
+
+        std::vector<GenotypeObject> genotype_vect = readGenotypes(reader, table.markerAmount());
+        if (firstKeptLine == 0) {
+            firstKeptLine = reader.lineNumber();
+            table.allele_matrix.resize(genotype_vect.size());
+        } else if (genotype_vect.size() != table.markerAmount()) {
+            reader.fail(std::to_string(genotype_vect.size()) + " genotypes where line " +
+                        std::to_string(firstKeptLine) + " has " +
+                        std::to_string(table.markerAmount()));
+        }
+        countAlleles(table, genotype_vect);
+        table.snp_matrix.push_back(std::move(genotype_vect));
+    }
+    return table;
+}
+
+}  // namespace zovek
