@@ -1,0 +1,45 @@
+// The permutation of a trait table over the subjects, drawn from the system library's `rand`:
+// for g = 1 .. N - 1, swap subject g with subject rand() mod (g + 1). A survival record and a
+// multi-trait row move whole; the genotype columns never move.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "app/InputTables.hpp"
+
+namespace zovek {
+
+template <class Value>
+std::size_t subjectAmount(const std::vector<Value>& trait) {
+    return trait.size();
+}
+inline std::size_t subjectAmount(const MultiTraitMatrix& trait) { return trait.rows(); }
+
+template <class Value>
+void swapSubjects(std::vector<Value>& trait, std::size_t a, std::size_t b) {
+    std::swap(trait[a], trait[b]);
+}
+inline void swapSubjects(MultiTraitMatrix& trait, std::size_t a, std::size_t b) {
+    trait.swapRows(a, b);
+}
+
+/// Shuffles `trait` in place, continuing from its current order; uses N - 1 calls of `rand`.
+template <class Trait>
+void shuffleSubjects(Trait& trait) {
+    const std::uint64_t n = subjectAmount(trait);
+    for (std::uint64_t g = 1; g < n; ++g) {
+        const std::uint64_t t = static_cast<std::uint64_t>(std::rand()) % (g + 1);
+        swapSubjects(trait, static_cast<std::size_t>(t), static_cast<std::size_t>(g));
+    }
+}
+
+/// Seeds the generator with the run's seed converted to the unsigned int `srand` takes.
+inline void seedPermutations(std::uint64_t randomParam) {
+    std::srand(static_cast<unsigned>(randomParam));
+}
+
+}  // namespace zovek
