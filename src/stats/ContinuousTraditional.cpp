@@ -70,7 +70,7 @@ double continuousAdditiveTest(const GroupObject* student_matrix, std::uint16_t d
                               bool verboseOption) {
     const char* test = "additive association test";
     const TableTotals t = tableTotals(student_matrix, dim1);
-    if (t.amount_subjects <= 2) return report(test, 0.0, verboseOption);
+    if (t.amount_subjects <= 2 || t.SSE == 0.0) return report(test, 0.0, verboseOption);
 
     WeightedLeastSquares fit(dim1, 2);
     for (std::uint16_t c = 0; c < dim1; ++c) {
@@ -78,7 +78,7 @@ double continuousAdditiveTest(const GroupObject* student_matrix, std::uint16_t d
         row[0] = 1;
         row[1] = c;
     }
-    if (!fit.fit(t.SSE) || fit.SSE_red() == 0.0) return report(test, 0.0, verboseOption);
+    if (!fit.fit(t.SSE)) return report(test, 0.0, verboseOption);
     const double SSE_red = fit.SSE_red();
     const double value =
         (t.SSEnull - SSE_red) * static_cast<double>(t.amount_subjects - 2) / SSE_red;
