@@ -14,8 +14,8 @@ namespace zovek {
 namespace {
 
 // F of the indicator `flag` with 1 and `df` degrees of freedom; false when it is aliased.
-bool indicatorTest(WeightedLeastSquares& fit, const std::uint8_t* flag, double df,
-                   double& test, double& beta) {
+bool indicatorTest(WeightedLeastSquares& fit, const std::uint8_t* flag, double df, double& test,
+                   double& beta) {
     double SSE_extended = 0.0;
     if (!fit.extend(flag, SSE_extended, beta)) return false;
     test = (fit.SSE_red() - SSE_extended) * df / SSE_extended;
@@ -27,8 +27,7 @@ bool indicatorTest(WeightedLeastSquares& fit, const std::uint8_t* flag, double d
 double ContinuousTestStat::computeContinuous2DAdjustFromCells(const GroupObject* student_matrix,
                                                               std::uint16_t dim1,
                                                               std::uint16_t dim2, bool adjustSnp1,
-                                                              bool adjustSnp2,
-                                                              bool verboseOption) {
+                                                              bool adjustSnp2, bool verboseOption) {
     if (verboseOption) printGroupObjects2D(std::cout, student_matrix, dim1, dim2);
     const MainEffectsCoding coding = settings.adjustOption == AdjustOption::CoDominant
                                          ? MainEffectsCoding::CoDominant

@@ -14,9 +14,7 @@ namespace {
 
 constexpr double kZeroDenominatorValue = 9999999999.0;
 
-double welchTerm(const GroupSummary& g) {
-    return g.num / static_cast<double>(g.n * (g.n - 1));
-}
+double welchTerm(const GroupSummary& g) { return g.num / static_cast<double>(g.n * (g.n - 1)); }
 
 GroupSummary cellSummary(const GroupObject& cell) {
     return GroupSummary{cell.n, cell.sum, cell.average, cell.varnum};
@@ -116,8 +114,8 @@ SquaredT squaredT(const GroupSummary& a, const GroupSummary& b, bool unequalVar)
         t.denom = welchTerm(a) + welchTerm(b);
         if (t.denom != 0.0) t.value = (difference * difference) / t.denom;
     } else {
-        t.denom = (a.num + b.num) *
-                  (1.0 / static_cast<double>(a.n) + 1.0 / static_cast<double>(b.n));
+        t.denom =
+            (a.num + b.num) * (1.0 / static_cast<double>(a.n) + 1.0 / static_cast<double>(b.n));
         if (t.denom != 0.0) {
             t.value = (difference * difference) * static_cast<double>(a.n + b.n - 2) / t.denom;
         }
@@ -129,8 +127,8 @@ double welchDegreesOfFreedom(const GroupSummary& a, const GroupSummary& b) {
     const double sA = welchTerm(a);
     const double sB = welchTerm(b);
     const double denom = sA + sB;
-    return (denom * denom) / ((sA * sA) / static_cast<double>(a.n - 1) +
-                              (sB * sB) / static_cast<double>(b.n - 1));
+    return (denom * denom) /
+           ((sA * sA) / static_cast<double>(a.n - 1) + (sB * sB) / static_cast<double>(b.n - 1));
 }
 
 SquaredT contrastSquaredT(const GroupSummary& a, const GroupSummary& b, bool unequalVar) {
@@ -189,8 +187,8 @@ void labelContinuousRanking1D(const GroupObject* student_matrix, std::uint16_t d
 
 void labelContinuousRanking2D(const GroupObject* student_matrix, std::uint16_t dim1,
                               std::uint16_t dim2, char* hlo_matrix) {
-    labelByRanking<RatioIndex2DObject>(student_matrix, static_cast<std::size_t>(dim1) * dim2,
-                                       dim2, hlo_matrix);
+    labelByRanking<RatioIndex2DObject>(student_matrix, static_cast<std::size_t>(dim1) * dim2, dim2,
+                                       hlo_matrix);
 }
 
 double contrastContinuousGroups(const GroupObject* student_matrix, std::size_t count,

@@ -28,8 +28,7 @@ double welchDegreesOfFreedom(const GroupSummary& a, const GroupSummary& b);
 SquaredT contrastSquaredT(const GroupSummary& a, const GroupSummary& b, bool unequalVar);
 
 /// "ONE-CELL-APPROACH": each cell against all other cells by the squared t and its F cut-off.
-void labelContinuousOneCell(const GroupObject* student_matrix, std::size_t count,
-                            char* hlo_matrix);
+void labelContinuousOneCell(const GroupObject* student_matrix, std::size_t count, char* hlo_matrix);
 
 /// "HLO-RANKING" of one marker's `dim1` cells.
 void labelContinuousRanking1D(const GroupObject* student_matrix, std::uint16_t dim1,

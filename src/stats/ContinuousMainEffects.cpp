@@ -18,8 +18,8 @@ ReducedTable::ReducedTable(const GroupObject* student_matrix, std::uint16_t dim1
     }
 }
 
-std::size_t mainEffectsColumns(const ReducedTable& table, MainEffectsCoding coding,
-                               bool adjustSnp1, bool adjustSnp2) {
+std::size_t mainEffectsColumns(const ReducedTable& table, MainEffectsCoding coding, bool adjustSnp1,
+                               bool adjustSnp2) {
     const bool coDominant = coding == MainEffectsCoding::CoDominant;
     auto markerColumns = [coDominant](std::size_t codes) {
         return coDominant ? (codes > 0 ? codes - 1 : 0) : 1;

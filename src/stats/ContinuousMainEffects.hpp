@@ -13,7 +13,7 @@ namespace zovek {
 
 /// The pair table without the codes of either marker that hold no subject, in code order.
 class ReducedTable {
-public:
+  public:
     ReducedTable(const GroupObject* student_matrix, std::uint16_t dim1, std::uint16_t dim2);
     ReducedTable(const ReducedTable&) = delete;
     ReducedTable& operator=(const ReducedTable&) = delete;
@@ -25,7 +25,7 @@ public:
         return student_matrix_[static_cast<std::size_t>(rows_[r]) * dim2_ + cols_[c]];
     }
 
-private:
+  private:
     const GroupObject* student_matrix_;
     std::uint16_t dim2_;
     SmallBuffer<std::uint16_t, 3> rows_;
@@ -39,8 +39,8 @@ private:
 enum class MainEffectsCoding { CoDominant, Additive };
 
 /// Number of design columns: the intercept plus the columns of each adjusted marker.
-std::size_t mainEffectsColumns(const ReducedTable& table, MainEffectsCoding coding,
-                               bool adjustSnp1, bool adjustSnp2);
+std::size_t mainEffectsColumns(const ReducedTable& table, MainEffectsCoding coding, bool adjustSnp1,
+                               bool adjustSnp2);
 
 /// Subjects and within-cell sum of squares of the kept (non-empty) cells.
 struct KeptCellTotals {

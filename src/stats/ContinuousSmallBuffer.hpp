@@ -17,7 +17,7 @@ constexpr std::size_t kSmallColumns = 6;
 /// `size` elements set to `value`, stored inline when `size` <= `Capacity`.
 template <typename T, std::size_t Capacity>
 class SmallBuffer {
-public:
+  public:
     explicit SmallBuffer(std::size_t size, const T& value = T{}) : size_(size) {
         if (size <= Capacity) {
             data_ = inline_.data();
@@ -36,7 +36,7 @@ public:
     const T* data() const { return data_; }
     std::size_t size() const { return size_; }
 
-private:
+  private:
     std::size_t size_;
     std::array<T, Capacity> inline_;
     std::vector<T> heap_;

@@ -14,8 +14,8 @@ namespace zovek {
 namespace {
 
 // Labels the cells (`rows` × `cols`, row after row) and contrasts the H, L and O groups.
-double hloModeStatistic(const GroupObject* student_matrix, std::uint16_t rows,
-                        std::uint16_t cols, bool pair, bool verboseOption) {
+double hloModeStatistic(const GroupObject* student_matrix, std::uint16_t rows, std::uint16_t cols,
+                        bool pair, bool verboseOption) {
     const std::size_t count = static_cast<std::size_t>(rows) * cols;
     SmallBuffer<char, kSmallCells> hlo_matrix(count, 'O');
     if (settings.generationOption == GenerationOption::OneCellApproach) {
@@ -30,9 +30,7 @@ double hloModeStatistic(const GroupObject* student_matrix, std::uint16_t rows,
 }
 
 bool hloMode() { return settings.mainModeOption == MainModeOption::HloMode; }
-bool associationHypothesis() {
-    return settings.hypothesisOption == HypothesisOption::Association;
-}
+bool associationHypothesis() { return settings.hypothesisOption == HypothesisOption::Association; }
 
 }  // namespace
 
@@ -56,10 +54,9 @@ double ContinuousTestStat::computeContinuous2DTestStat(const std::vector<double>
 
 double ContinuousTestStat::computeContinuous2DAdjust(const std::vector<double>& diagnostic_vect,
                                                      const GenotypeColumn& snp1,
-                                                     const GenotypeColumn& snp2,
-                                                     std::uint16_t dim1, std::uint16_t dim2,
-                                                     bool adjustSnp1, bool adjustSnp2,
-                                                     bool verboseOption) {
+                                                     const GenotypeColumn& snp2, std::uint16_t dim1,
+                                                     std::uint16_t dim2, bool adjustSnp1,
+                                                     bool adjustSnp2, bool verboseOption) {
     SmallBuffer<GroupObject, kSmallCells> student_matrix(static_cast<std::size_t>(dim1) * dim2);
     formGroupObjects2D(diagnostic_vect, snp1, snp2, dim1, dim2, student_matrix.data());
     return computeContinuous2DAdjustFromCells(student_matrix.data(), dim1, dim2, adjustSnp1,

@@ -12,7 +12,7 @@
 namespace zovek {
 
 class ContinuousTestStat {
-public:
+  public:
     static double computeContinuous1DTestStat(const std::vector<double>& diagnostic_vect,
                                               const GenotypeColumn& snp1, std::uint16_t dim1,
                                               bool verboseOption);
@@ -24,8 +24,8 @@ public:
 
     static double computeContinuous2DAdjust(const std::vector<double>& diagnostic_vect,
                                             const GenotypeColumn& snp1, const GenotypeColumn& snp2,
-                                            std::uint16_t dim1, std::uint16_t dim2,
-                                            bool adjustSnp1, bool adjustSnp2, bool verboseOption);
+                                            std::uint16_t dim1, std::uint16_t dim2, bool adjustSnp1,
+                                            bool adjustSnp2, bool verboseOption);
 
     /// The one-marker statistic from its `dim1` cell summaries.
     static double computeContinuous1DFromCells(const GroupObject* student_matrix,

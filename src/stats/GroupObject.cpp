@@ -28,8 +28,8 @@ void formGroupObjects(const std::vector<double>& diagnostic_vect, std::size_t su
 }
 
 void printGroupObject(std::ostream& out, const GroupObject& cell) {
-    out << "size=" << cell.n << " average=" << cell.average
-        << " variance numerator=" << cell.varnum << '\n';
+    out << "size=" << cell.n << " average=" << cell.average << " variance numerator=" << cell.varnum
+        << '\n';
 }
 
 }  // namespace

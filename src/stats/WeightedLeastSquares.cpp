@@ -70,7 +70,8 @@ bool WeightedLeastSquares::fit(double SSE) {
 
     SmallBuffer<double, kSmallColumns> infoRow(columns_);
     for (std::size_t s = 0; s < columns_; ++s) {
-        for (std::size_t k = 0; k < kept_; ++k) infoRow[k] = info_mat[s * columns_ + kept_columns_[k]];
+        for (std::size_t k = 0; k < kept_; ++k)
+            infoRow[k] = info_mat[s * columns_ + kept_columns_[k]];
         double* lowerRow = lower_mat_.data() + kept_ * stride_;
         const double pivot = borderPivot(infoRow.data(), info_mat[s * columns_ + s], lowerRow);
         if (s >= 2 && pivot < kAliasedPivot) continue;
@@ -109,8 +110,7 @@ bool WeightedLeastSquares::extend(const std::uint8_t* flag, double& SSE_extended
         rhs += static_cast<double>(flag[u]) * static_cast<double>(sizes_vect_[u]) * means_vect_[u];
     }
     // The indicator's row and pivot go into the slot after the kept coefficients.
-    const double pivot =
-        borderPivot(infoRow.data(), infoDiag, lower_mat_.data() + kept_ * stride_);
+    const double pivot = borderPivot(infoRow.data(), infoDiag, lower_mat_.data() + kept_ * stride_);
     if (!(pivot > kAliasedPivot)) return false;
     diag_vect_[kept_] = pivot;
     rhs_vect_[kept_] = rhs;

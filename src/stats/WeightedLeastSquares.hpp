@@ -12,7 +12,7 @@
 namespace zovek {
 
 class WeightedLeastSquares {
-public:
+  public:
     /// Room for `maxRows` cells and a design of `columns` coefficients.
     WeightedLeastSquares(std::size_t maxRows, std::size_t columns);
 
@@ -36,7 +36,7 @@ public:
     /// sum of squares and the indicator's coefficient.
     bool extend(const std::uint8_t* flag, double& SSE_extended, double& indicatorBeta);
 
-private:
+  private:
     double entry(std::size_t u, std::size_t k, const std::uint8_t* flag) const;
     double borderPivot(const double* infoRow, double infoDiag, double* lowerRow) const;
     double solveResidual(std::size_t dim, const std::uint8_t* flag);
@@ -47,7 +47,7 @@ private:
     std::size_t kept_ = 0;
     double SSE_ = 0.0;
     double SSE_red_ = 0.0;
-    SmallBuffer<std::uint16_t, kSmallCells * (kSmallColumns - 1)> model_mat_;
+    SmallBuffer<std::uint16_t, kSmallCells*(kSmallColumns - 1)> model_mat_;
     SmallBuffer<std::uint64_t, kSmallCells> sizes_vect_;
     SmallBuffer<double, kSmallCells> means_vect_;
     SmallBuffer<std::uint16_t, kSmallColumns> kept_columns_;

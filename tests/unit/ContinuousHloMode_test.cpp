@@ -70,18 +70,18 @@ GroupSummary summaryOf(const std::vector<double>& x) {
 }
 
 class CaptureCout {
-public:
+  public:
     CaptureCout() : old_(std::cout.rdbuf(buffer_.rdbuf())) {}
     ~CaptureCout() { std::cout.rdbuf(old_); }
     std::string text() const { return buffer_.str(); }
 
-private:
+  private:
     std::ostringstream buffer_;
     std::streambuf* old_;
 };
 
 class ContinuousHloMode : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         settings = RunSettings{};
         tables = InputTables{};
@@ -198,17 +198,27 @@ TEST_F(ContinuousHloMode, OneCellSizeAndZeroDenominatorRules) {
         std::string labels;
     };
     const std::vector<Case> cases = {
-        {"cell of 9 is O however extreme", {spread(nine, 100), spread(ten, 0), spread(ten, 1)},
-         false, "OLL"},
+        {"cell of 9 is O however extreme",
+         {spread(nine, 100), spread(ten, 0), spread(ten, 1)},
+         false,
+         "OLL"},
         {"rest of 9 leaves the cell O", {spread(ten, 100), spread(nine, 0)}, false, "OO"},
-        {"10 against 20 is tested", {spread(ten, 100), spread(ten, 0), spread(ten, 1)}, false,
+        {"10 against 20 is tested",
+         {spread(ten, 100), spread(ten, 0), spread(ten, 1)},
+         false,
          "HLL"},
-        {"Welch labels the same table", {spread(ten, 100), spread(ten, 0), spread(ten, 1)}, true,
+        {"Welch labels the same table",
+         {spread(ten, 100), spread(ten, 0), spread(ten, 1)},
+         true,
          "HLL"},
-        {"constant cell against a constant rest is O", {std::vector<double>(10, 5.0), ten},
-         false, "OO"},
-        {"Welch: constant cell against a constant rest is O", {std::vector<double>(10, 5.0), ten},
-         true, "OO"},
+        {"constant cell against a constant rest is O",
+         {std::vector<double>(10, 5.0), ten},
+         false,
+         "OO"},
+        {"Welch: constant cell against a constant rest is O",
+         {std::vector<double>(10, 5.0), ten},
+         true,
+         "OO"},
     };
     for (const Case& c : cases) {
         settings.unequalVarParam = c.unequalVar;
@@ -234,17 +244,26 @@ TEST_F(ContinuousHloMode, RankingWalkBoundaries) {
         std::string labels;
     };
     const std::vector<Case> cases = {
-        {"top cell above twice the threshold takes no H", 0.3,
-         {ranked(10, 9.0), ranked(2, 5.0), ranked(2, 1.0)}, "OLL"},
-        {"a midpoint exactly on the threshold is taken", 0.25, {ranked(4, 9.0), ranked(4, 1.0)},
+        {"top cell above twice the threshold takes no H",
+         0.3,
+         {ranked(10, 9.0), ranked(2, 5.0), ranked(2, 1.0)},
+         "OLL"},
+        {"a midpoint exactly on the threshold is taken",
+         0.25,
+         {ranked(4, 9.0), ranked(4, 1.0)},
          "HL"},
         {"a single ranked cell is O", 0.5, {ranked(6, 9.0), single, constant20}, "OOO"},
-        {"small tables keep a middle O", 0.3,
-         {single, ranked(4, 9.0), ranked(4, 5.0), ranked(4, 1.0)}, "OHOL"},
-        {"unranked subjects widen the walks, which then meet at L", 0.3,
-         {constant20, ranked(4, 9.0), ranked(4, 5.0), ranked(4, 1.0)}, "OHLL"},
+        {"small tables keep a middle O",
+         0.3,
+         {single, ranked(4, 9.0), ranked(4, 5.0), ranked(4, 1.0)},
+         "OHOL"},
+        {"unranked subjects widen the walks, which then meet at L",
+         0.3,
+         {constant20, ranked(4, 9.0), ranked(4, 5.0), ranked(4, 1.0)},
+         "OHLL"},
         // Equal scores keep cell order: the two-subject cell is ranked first and fits.
-        {"tied scores rank in cell order", 0.3,
+        {"tied scores rank in cell order",
+         0.3,
          {GroupObject{2, 20.0, 10.0, 1.0}, GroupObject{5, 50.0, 10.0, 4.0},
           GroupObject{5, 0.0, 0.0, 4.0}},
          "HOL"},
@@ -296,29 +315,71 @@ TEST_F(ContinuousHloMode, FinalContrastsTieRulesAndWords) {
     const double hVsLWelch = t(high, {low}, true);
     const double onlyH = t(high, {middle}, false);
     const std::vector<Case> cases = {
-        {"H-VS-L", AnalysisOption::HVsL, false, {high, middle, low}, "HOL", hVsL,
+        {"H-VS-L",
+         AnalysisOption::HVsL,
+         false,
+         {high, middle, low},
+         "HOL",
+         hVsL,
          "Categories contrasted: H-VS-L\n" + tLine(hVsL, false)},
-        {"Welch puts un before the t-test words", AnalysisOption::HVsL, true, {high, middle, low},
-         "HOL", hVsLWelch, "Categories contrasted: H-VS-L\n" + tLine(hVsLWelch, true)},
-        {"H-VS-L without an L cell", AnalysisOption::HVsL, false, {high, middle}, "HO", 0.0,
-         none},
-        {"H-VS-L, flat groups with different means", AnalysisOption::HVsL, false,
-         {flatHigh, flatLow}, "HL", 9999999999.0,
+        {"Welch puts un before the t-test words",
+         AnalysisOption::HVsL,
+         true,
+         {high, middle, low},
+         "HOL",
+         hVsLWelch,
+         "Categories contrasted: H-VS-L\n" + tLine(hVsLWelch, true)},
+        {"H-VS-L without an L cell", AnalysisOption::HVsL, false, {high, middle}, "HO", 0.0, none},
+        {"H-VS-L, flat groups with different means",
+         AnalysisOption::HVsL,
+         false,
+         {flatHigh, flatLow},
+         "HL",
+         9999999999.0,
          "Categories contrasted: H-VS-L\n" + tLine(9999999999.0, false)},
-        {"H-VS-L, flat groups with equal means", AnalysisOption::HVsL, false,
-         {flatHigh, flatHigh}, "HL", 0.0, none},
+        {"H-VS-L, flat groups with equal means",
+         AnalysisOption::HVsL,
+         false,
+         {flatHigh, flatHigh},
+         "HL",
+         0.0,
+         none},
         {"no labelled cell", AnalysisOption::TwoTests, false, {high, low}, "OO", 0.0, none},
-        {"two tests, H side larger", AnalysisOption::TwoTests, false,
-         {high, middle, {-4.0, -5.0}}, "HOL", t(high, {middle, {-4.0, -5.0}}, false),
+        {"two tests, H side larger",
+         AnalysisOption::TwoTests,
+         false,
+         {high, middle, {-4.0, -5.0}},
+         "HOL",
+         t(high, {middle, {-4.0, -5.0}}, false),
          "Categories contrasted: H-VS-LO\n" + tLine(t(high, {middle, {-4.0, -5.0}}, false), false)},
-        {"two tests with H but no L", AnalysisOption::TwoTests, false, {high, middle}, "HO", onlyH,
+        {"two tests with H but no L",
+         AnalysisOption::TwoTests,
+         false,
+         {high, middle},
+         "HO",
+         onlyH,
          "Categories contrasted: H-VS-LO\n" + tLine(onlyH, false)},
-        {"two tests tie goes to L", AnalysisOption::TwoTests, false, {high, middle, low}, "HOL",
-         tie, "Categories contrasted: L-VS-HO\n" + tLine(tie, false)},
-        {"two tests tie without O reads H-VS-L", AnalysisOption::TwoTests, false, {high, low},
-         "HL", hVsL, "Categories contrasted: H-VS-L\n" + tLine(hVsL, false)},
-        {"two tests, flat L against flat H and O of its mean", AnalysisOption::TwoTests, false,
-         {flatLow, flatLow}, "LO", 0.0, none},
+        {"two tests tie goes to L",
+         AnalysisOption::TwoTests,
+         false,
+         {high, middle, low},
+         "HOL",
+         tie,
+         "Categories contrasted: L-VS-HO\n" + tLine(tie, false)},
+        {"two tests tie without O reads H-VS-L",
+         AnalysisOption::TwoTests,
+         false,
+         {high, low},
+         "HL",
+         hVsL,
+         "Categories contrasted: H-VS-L\n" + tLine(hVsL, false)},
+        {"two tests, flat L against flat H and O of its mean",
+         AnalysisOption::TwoTests,
+         false,
+         {flatLow, flatLow},
+         "LO",
+         0.0,
+         none},
     };
     {
         // The mirrored table ties exactly.

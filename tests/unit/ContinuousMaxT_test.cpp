@@ -17,7 +17,7 @@ namespace zovek {
 namespace {
 
 class ContinuousMaxT : public zovek_test::ProcedureTest {
-protected:
+  protected:
     static double pairStatistic(const std::vector<double>& trait, std::uint64_t i,
                                 std::uint64_t j) {
         const auto& t = tables;

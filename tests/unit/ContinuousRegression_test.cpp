@@ -2,8 +2,8 @@
 // against ordinary least squares on the subjects, solved independently here.
 #include <gtest/gtest.h>
 
-#include <boost/math/distributions/fisher_f.hpp>
 #include <algorithm>
+#include <boost/math/distributions/fisher_f.hpp>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -25,19 +25,18 @@ struct Pair {
 };
 
 class Noise {
-public:
+  public:
     double next() {
         state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
         return static_cast<double>(state_ >> 40) / static_cast<double>(1ULL << 24) - 0.5;
     }
 
-private:
+  private:
     std::uint64_t state_ = 12345;
 };
 
 // `count(r, c)` subjects in cell (r, c) with trait `effect(r, c)` plus noise.
-Pair makePair(std::uint16_t dim1, std::uint16_t dim2,
-              const std::function<int(int, int)>& count,
+Pair makePair(std::uint16_t dim1, std::uint16_t dim2, const std::function<int(int, int)>& count,
               const std::function<double(int, int)>& effect) {
     Pair p;
     Noise noise;
@@ -114,18 +113,18 @@ double residualSS(const Pair& p, const DesignRow& row) { return leastSquares(p, 
 double is(GenotypeCode code, int level) { return code == level ? 1.0 : 0.0; }
 
 class CaptureCout {
-public:
+  public:
     CaptureCout() : old_(std::cout.rdbuf(buffer_.rdbuf())) {}
     ~CaptureCout() { std::cout.rdbuf(old_); }
     std::string text() const { return buffer_.str(); }
 
-private:
+  private:
     std::ostringstream buffer_;
     std::streambuf* old_;
 };
 
 class ContinuousRegression : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         settings = RunSettings{};
         tables = InputTables{};
@@ -157,8 +156,8 @@ double relativeTolerance(double value) { return 1e-9 * std::fabs(value) + 1e-12;
 
 TEST_F(ContinuousRegression, AssociationDegreesOfFreedomCountCodesForOneMarkerCellsForPairs) {
     // One marker with codes 0 and 2 only (three categories): F with 2 and N - 3 df.
-    const Pair marker = makePair(3, 1, [](int r, int) { return r == 1 ? 0 : 7; },
-                                 [](int r, int) { return 0.4 * r; });
+    const Pair marker = makePair(
+        3, 1, [](int r, int) { return r == 1 ? 0 : 7; }, [](int r, int) { return 0.4 * r; });
     const double N = 14;
     const double rss0 = residualSS(marker, [&](std::size_t) { return std::vector<double>{1}; });
     const double rss1 = residualSS(marker, [&](std::size_t s) {
@@ -201,8 +200,9 @@ TEST_F(ContinuousRegression, AssociationDegreesOfFreedomCountCodesForOneMarkerCe
 TEST_F(ContinuousRegression, AdditiveTestIsTheRegressionFOnTheCode) {
     settings.hypothesisOption = HypothesisOption::Additive;
     settings.testTypeOption = TestTypeOption::Unset;  // not read by the additive test
-    const Pair marker = makePair(3, 1, [](int r, int) { return 4 + 3 * r; },
-                                 [](int r, int) { return r == 2 ? 0.9 : 0.1 * r; });
+    const Pair marker = makePair(
+        3, 1, [](int r, int) { return 4 + 3 * r; },
+        [](int r, int) { return r == 2 ? 0.9 : 0.1 * r; });
     const double N = 4 + 7 + 10;
     const double rss0 = residualSS(marker, [&](std::size_t) { return std::vector<double>{1}; });
     const double rss1 = residualSS(marker, [&](std::size_t s) {
@@ -218,8 +218,9 @@ TEST_F(ContinuousRegression, AdditiveTestIsTheRegressionFOnTheCode) {
 
 TEST_F(ContinuousRegression, EpistasisOnAFullTwoByTwoAndOnTheDiagonal) {
     settings.hypothesisOption = HypothesisOption::Epistasis;
-    const Pair full = makePair(2, 2, [](int r, int c) { return 5 + 2 * r + 3 * c; },
-                               [](int r, int c) { return r + 0.5 * c + 0.8 * r * c; });
+    const Pair full = makePair(
+        2, 2, [](int r, int c) { return 5 + 2 * r + 3 * c; },
+        [](int r, int c) { return r + 0.5 * c + 0.8 * r * c; });
     const double N = 5 + 8 + 7 + 10;
     const double rssMain = residualSS(full, [&](std::size_t s) {
         return std::vector<double>{1, is(full.snp1[s], 1), is(full.snp2[s], 1)};
@@ -235,16 +236,15 @@ TEST_F(ContinuousRegression, EpistasisOnAFullTwoByTwoAndOnTheDiagonal) {
         ContinuousTestStat::computeContinuous2DTestStat(full.trait, full.snp1, full.snp2, 2, 2,
                                                         true);
         std::ostringstream expected;
-        expected << "test reported: epistasis F test\ntest-statistic: "
-                 << pair(full, 2, 2) << '\n';
+        expected << "test reported: epistasis F test\ntest-statistic: " << pair(full, 2, 2) << '\n';
         EXPECT_EQ(lastTwoLines(capture.text()), expected.str());
     }
     settings.testTypeOption = TestTypeOption::Wald;
     EXPECT_NEAR(pair(full, 2, 2), F, relativeTolerance(F));
 
     // Codes always equal: two main-effect columns are aliased, the three cells fit exactly.
-    const Pair diagonal = makePair(3, 3, [](int r, int c) { return r == c ? 6 : 0; },
-                                   [](int r, int) { return 2.0 * r; });
+    const Pair diagonal = makePair(
+        3, 3, [](int r, int c) { return r == c ? 6 : 0; }, [](int r, int) { return 2.0 * r; });
     settings.testTypeOption = TestTypeOption::FTest;
     EXPECT_EQ(pair(diagonal, 3, 3), 0.0);
     settings.testTypeOption = TestTypeOption::Wald;
@@ -262,13 +262,15 @@ TEST_F(ContinuousRegression, EpistasisOnAFullTwoByTwoAndOnTheDiagonal) {
 }
 
 TEST_F(ContinuousRegression, DegenerateTablesGiveZero) {
-    const Pair flat = makePair(3, 1, [](int, int) { return 4; }, [](int, int) { return 0.0; });
+    const Pair flat = makePair(
+        3, 1, [](int, int) { return 4; }, [](int, int) { return 0.0; });
     Pair exact = flat;  // every subject equal to its cell mean: SSE = 0
     for (std::size_t s = 0; s < exact.trait.size(); ++s) exact.trait[s] = exact.snp1[s];
-    const Pair tiny = makePair(3, 1, [](int r, int) { return r == 0 ? 2 : 1; },
-                               [](int r, int) { return 1.0 * r; });  // N = 4 > dim1 only by 1
-    const Pair oneCode = makePair(3, 1, [](int r, int) { return r == 1 ? 9 : 0; },
-                                  [](int, int) { return 0.0; });
+    const Pair tiny = makePair(
+        3, 1, [](int r, int) { return r == 0 ? 2 : 1; },
+        [](int r, int) { return 1.0 * r; });  // N = 4 > dim1 only by 1
+    const Pair oneCode = makePair(
+        3, 1, [](int r, int) { return r == 1 ? 9 : 0; }, [](int, int) { return 0.0; });
     struct Case {
         const char* name;
         HypothesisOption hypothesis;
@@ -286,12 +288,15 @@ TEST_F(ContinuousRegression, DegenerateTablesGiveZero) {
         settings.hypothesisOption = c.hypothesis;
         const double value = oneMarker(*c.data, 3);
         EXPECT_TRUE(std::isfinite(value)) << c.name;
-        if (c.zero) EXPECT_EQ(value, 0.0) << c.name;
-        else EXPECT_GT(value, 0.0) << c.name;
+        if (c.zero)
+            EXPECT_EQ(value, 0.0) << c.name;
+        else
+            EXPECT_GT(value, 0.0) << c.name;
     }
     settings.hypothesisOption = HypothesisOption::Epistasis;
     EXPECT_EQ(pair(exact, 3, 1), 0.0);
-    const Pair single = makePair(1, 1, [](int, int) { return 5; }, [](int, int) { return 0.0; });
+    const Pair single = makePair(
+        1, 1, [](int, int) { return 5; }, [](int, int) { return 0.0; });
     EXPECT_EQ(pair(single, 1, 1), 0.0);
     settings.hypothesisOption = HypothesisOption::Association;
     EXPECT_EQ(pair(single, 1, 1), 0.0);
@@ -300,7 +305,7 @@ TEST_F(ContinuousRegression, DegenerateTablesGiveZero) {
 // --- The adjusted pair statistic -------------------------------------------------------------
 
 class ContinuousAdjust : public ContinuousRegression {
-protected:
+  protected:
     void SetUp() override {
         settings = RunSettings{};
         settings.mainModeOption = MainModeOption::HloMode;
@@ -354,8 +359,16 @@ Reference referenceAdjust(const Pair& p, std::uint16_t dim1, std::uint16_t dim2,
         if (beta != nullptr) *beta = fit.beta.back();
         return (rssMain - fit.rss) * df / fit.rss;
     };
-    auto rowUsed = [&](int r) { int n = 0; for (int c = 0; c < dim2; ++c) n += size[r][c]; return n > 0; };
-    auto colUsed = [&](int c) { int n = 0; for (int r = 0; r < dim1; ++r) n += size[r][c]; return n > 0; };
+    auto rowUsed = [&](int r) {
+        int n = 0;
+        for (int c = 0; c < dim2; ++c) n += size[r][c];
+        return n > 0;
+    };
+    auto colUsed = [&](int c) {
+        int n = 0;
+        for (int r = 0; r < dim1; ++r) n += size[r][c];
+        return n > 0;
+    };
     Reference ref;
     Cells high, low;
     for (int r = 0; r < dim1; ++r) {
@@ -364,7 +377,8 @@ Reference referenceAdjust(const Pair& p, std::uint16_t dim1, std::uint16_t dim2,
             if (!colUsed(c)) continue;
             char label = 'O';
             double beta = 0.0;
-            if (size[r][c] >= settings.minGroupSizeParam && indicatorF({{r, c}}, &beta) >= critical) {
+            if (size[r][c] >= settings.minGroupSizeParam &&
+                indicatorF({{r, c}}, &beta) >= critical) {
                 label = beta > 0 ? 'H' : 'L';
                 (beta > 0 ? high : low).push_back({r, c});
             }
@@ -381,9 +395,9 @@ Reference referenceAdjust(const Pair& p, std::uint16_t dim1, std::uint16_t dim2,
 
 TEST_F(ContinuousAdjust, CoDominantBothMarkersOnAFullTable) {
     // Main effects of both markers and one cell, (1,1), above them.
-    const Pair p = makePair(3, 3, [](int r, int c) { return 12 + r + 2 * c; }, [](int r, int c) {
-        return 1.5 * r - c + (r == 1 && c == 1 ? 0.6 : 0);
-    });
+    const Pair p = makePair(
+        3, 3, [](int r, int c) { return 12 + r + 2 * c; },
+        [](int r, int c) { return 1.5 * r - c + (r == 1 && c == 1 ? 0.6 : 0); });
     auto main = [&](std::size_t s) {
         return std::vector<double>{1, is(p.snp1[s], 1), is(p.snp1[s], 2), is(p.snp2[s], 1),
                                    is(p.snp2[s], 2)};
@@ -407,13 +421,22 @@ TEST_F(ContinuousAdjust, AdditiveAdjustmentNumbersTheRowsOfTheReducedTable) {
     settings.adjustOption = AdjustOption::Additive;
     // First marker codes 0, 2, 3 (code 1 never seen) become rows 0, 1, 2 of the reduced table
     // and enter the model as 0, 1, 2, not as their codes.
-    const Pair p = makePair(4, 2, [](int r, int c) { return r == 1 ? 0 : 10 + r + c; },
-                            [](int r, int c) { return 0.3 * r * r + (r == 2 && c == 1 ? 0.8 : 0.0); });
+    const Pair p = makePair(
+        4, 2, [](int r, int c) { return r == 1 ? 0 : 10 + r + c; },
+        [](int r, int c) { return 0.3 * r * r + (r == 2 && c == 1 ? 0.8 : 0.0); });
     auto rowNumber = [&](std::size_t s) { return p.snp1[s] == 0 ? 0.0 : p.snp1[s] - 1.0; };
     const Reference ref = referenceAdjust(
-        p, 4, 2, [&](std::size_t s) { return std::vector<double>{1, rowNumber(s)}; }, 2);
+        p, 4, 2,
+        [&](std::size_t s) {
+            return std::vector<double>{1, rowNumber(s)};
+        },
+        2);
     const Reference byCode = referenceAdjust(
-        p, 4, 2, [&](std::size_t s) { return std::vector<double>{1, 1.0 * p.snp1[s]}; }, 2);
+        p, 4, 2,
+        [&](std::size_t s) {
+            return std::vector<double>{1, 1.0 * p.snp1[s]};
+        },
+        2);
     ASSERT_GT(std::fabs(ref.value - byCode.value), 1e-3 * ref.value);
 
     std::string text;
@@ -424,15 +447,19 @@ TEST_F(ContinuousAdjust, AdditiveAdjustmentNumbersTheRowsOfTheReducedTable) {
     // Both markers additive: three columns, the second marker's code as the third.
     const Reference both = referenceAdjust(
         p, 4, 2,
-        [&](std::size_t s) { return std::vector<double>{1, rowNumber(s), 1.0 * p.snp2[s]}; }, 3);
+        [&](std::size_t s) {
+            return std::vector<double>{1, rowNumber(s), 1.0 * p.snp2[s]};
+        },
+        3);
     EXPECT_NEAR(adjust(p, 4, 2, true, true), both.value, relativeTolerance(both.value));
 }
 
 TEST_F(ContinuousAdjust, AliasedAndSmallCellsAreNotTested) {
     // Row 2 holds one non-empty cell: with the first marker adjusted co-dominantly its indicator
     // equals the row's and is aliased, however far its mean lies. No other cell departs.
-    const Pair p = makePair(3, 2, [](int r, int c) { return r == 2 ? (c == 0 ? 15 : 0) : 15; },
-                            [](int r, int) { return r == 2 ? 40.0 : 0.0; });
+    const Pair p = makePair(
+        3, 2, [](int r, int c) { return r == 2 ? (c == 0 ? 15 : 0) : 15; },
+        [](int r, int) { return r == 2 ? 40.0 : 0.0; });
     std::string text;
     EXPECT_EQ(adjust(p, 3, 2, true, false, &text), 0.0);
     EXPECT_EQ(afterCells(text),

@@ -1,11 +1,11 @@
 // The weighted least-squares fit: aliased columns dropped from the third on, the first two never,
 // and the bordered indicator extension giving exactly the fit with that column in the design.
+#include "stats/WeightedLeastSquares.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
-
-#include "stats/WeightedLeastSquares.hpp"
 
 namespace zovek {
 namespace {
@@ -56,8 +56,8 @@ TEST(WeightedLeastSquares, IndicatorExtensionEqualsTheFitWithThatColumn) {
     // Saturating the table: six coefficients for six cells leave only the within-cell SSE.
     WeightedLeastSquares saturated(6, 5);
     ASSERT_TRUE(fitCells(saturated, withColumn(twoByThree(), {0, 0, 0, 0, 1, 0}), 7.5));
-    ASSERT_TRUE(saturated.extend(std::vector<std::uint8_t>{0, 0, 0, 0, 0, 1}.data(),
-                                 SSE_extended, beta));
+    ASSERT_TRUE(
+        saturated.extend(std::vector<std::uint8_t>{0, 0, 0, 0, 0, 1}.data(), SSE_extended, beta));
     EXPECT_NEAR(SSE_extended, 7.5, 1e-12);
 }
 
@@ -71,8 +71,8 @@ TEST(WeightedLeastSquares, AliasedColumnsAreDroppedFromTheThirdOn) {
     EXPECT_EQ(repeated.SSE_red(), base.SSE_red());
     // An indicator that the kept columns already span is aliased.
     double SSE_extended = 0.0, beta = 0.0;
-    EXPECT_FALSE(base.extend(std::vector<std::uint8_t>{0, 0, 0, 1, 1, 1}.data(), SSE_extended,
-                             beta));
+    EXPECT_FALSE(
+        base.extend(std::vector<std::uint8_t>{0, 0, 0, 1, 1, 1}.data(), SSE_extended, beta));
 
     // A constant second column is never dropped: the fit has no solution.
     WeightedLeastSquares constant(3, 2);
@@ -87,7 +87,8 @@ TEST(WeightedLeastSquares, LargeDesignsSpillToTheHeapWithTheSameResult) {
     std::vector<Cell> cells;
     for (std::uint16_t r = 0; r < 4; ++r) {
         for (std::uint16_t c = 0; c < 3; ++c) {
-            cells.push_back({static_cast<std::uint64_t>(2 + r + c), 1.0 + 2.0 * r + 0.5 * c,
+            cells.push_back({static_cast<std::uint64_t>(2 + r + c),
+                             1.0 + 2.0 * r + 0.5 * c,
                              {1, r == 1, r == 2, r == 3, c == 1, c == 2}});
         }
     }
