@@ -71,6 +71,25 @@ TEST_F(Dispatch, OnlySequentialRunsAndStepTwoDrawASeed) {
     EXPECT_EQ(seeded.out.find("WARNING!"), std::string::npos);
 }
 
+TEST_F(Dispatch, ResultFileIsNamedAfterTheInputWithoutItsLastFourCharacters) {
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"data.txt", "data_output.txt"}, {"run.input", "run.i_output.txt"}, {"abc", "abc_output.txt"},
+        {"abcd", "_output.txt"}};
+    for (const auto& [input, result] : names) {
+        write(input, kData);
+        const RunResult r = run(with(kSequential, {"-r", "3", input}));
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_TRUE(exists(result)) << input;
+        std::filesystem::remove(dir / input);
+        std::filesystem::remove(dir / result);
+    }
+    // An explicit "-o" wins; parallel step 1 writes no result file.
+    write("data.txt", kData);
+    EXPECT_EQ(run(with(kSequential, {"-r", "3", "-o", "mine.txt", "data.txt"})).status, 0);
+    EXPECT_TRUE(exists("mine.txt"));
+    EXPECT_FALSE(exists("data_output.txt"));
+}
+
 TEST_F(Dispatch, DataFileErrorsEndWith255AndWriteNothing) {
     write("data.txt", "T a b\n1 0 1\n0 1\n");
     const RunResult r = run(with(kSequential, {"-r", "3", "data.txt"}));
