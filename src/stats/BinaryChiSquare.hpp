@@ -1,0 +1,20 @@
+// The 2 × 2 Pearson chi-square shared by every binary contrast, and the guard that turns a
+// statistic without a defined value (a division by an empty margin) into 0.
+#pragma once
+
+#include <cmath>
+
+namespace zovek {
+
+/// The statistics promise a value of 0 or more: NaN and infinity become 0.
+inline double finiteOrZero(double value) { return std::isfinite(value) ? value : 0.0; }
+
+/// Pearson chi-square, without continuity correction, of group X (a unaffected, b affected)
+/// against group Y (c unaffected, d affected); 0 when a margin of the table is empty.
+inline double chiSquare2x2(double a, double b, double c, double d) {
+    const double n = a + b + c + d;
+    const double determinant = a * d - b * c;
+    return finiteOrZero(n * (determinant * determinant) / ((a + b) * (c + d) * (a + c) * (b + d)));
+}
+
+}  // namespace zovek

@@ -1,0 +1,59 @@
+// Storage for the small per-cell tables of the binary statistics: inline up to a fixed capacity
+// (the nine cells of a pair of three-genotype markers), on the heap only for larger tables.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace zovek {
+
+/// Cells of a pair of markers with three genotypes each: the tables of the common case.
+constexpr std::size_t kBinaryInlineCells = 9;
+
+/// A sequence of `T` that lives inside the object while it holds at most `InlineCapacity`
+/// elements, so that the statistics allocate nothing for ordinary markers.
+template <typename T, std::size_t InlineCapacity>
+class BinarySmallBuffer {
+  public:
+    BinarySmallBuffer() = default;
+    BinarySmallBuffer(std::size_t size, const T& value) { assign(size, value); }
+
+    void assign(std::size_t size, const T& value) {
+        size_ = size;
+        if (size <= InlineCapacity) {
+            heap_.clear();
+            for (std::size_t k = 0; k < size; ++k) inline_[k] = value;
+        } else {
+            heap_.assign(size, value);
+        }
+    }
+
+    void push_back(const T& value) {
+        if (size_ < InlineCapacity) {
+            inline_[size_++] = value;
+            return;
+        }
+        if (size_ == InlineCapacity) heap_.assign(inline_.begin(), inline_.end());
+        heap_.push_back(value);
+        ++size_;
+    }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T* data() { return size_ <= InlineCapacity ? inline_.data() : heap_.data(); }
+    const T* data() const { return size_ <= InlineCapacity ? inline_.data() : heap_.data(); }
+    T& operator[](std::size_t k) { return data()[k]; }
+    const T& operator[](std::size_t k) const { return data()[k]; }
+    T* begin() { return data(); }
+    T* end() { return data() + size_; }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + size_; }
+
+  private:
+    std::array<T, InlineCapacity> inline_{};
+    std::vector<T> heap_;  // holds every element once size_ exceeds InlineCapacity
+    std::size_t size_ = 0;
+};
+
+}  // namespace zovek

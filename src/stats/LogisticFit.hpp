@@ -1,0 +1,31 @@
+// Logistic regression of the cell proportions of a retained genotype table on a main-effect
+// design, fitted by iteratively reweighted least squares with an LDL decomposition.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "stats/BinarySmallBuffer.hpp"
+#include "stats/LogisticTable.hpp"
+
+namespace zovek {
+
+/// Passes of the fit at most.
+constexpr unsigned kLogisticMaxPasses = 25;
+
+struct LogisticFit {
+    /// Design columns still in the model, in order (aliased columns removed).
+    BinarySmallBuffer<std::uint16_t, kLogisticInlineColumns> columns;
+    BinarySmallBuffer<double, kBinaryInlineCells> fitted_vect;   ///< μ after the last update
+    BinarySmallBuffer<double, kBinaryInlineCells> weights_vect;  ///< w of the last pass
+    double dev = 0.0;                                            ///< residual deviance
+    unsigned passes = 0;
+};
+
+/// Fits the design (at least two columns) to the table. Starts from the overall proportion;
+/// stops when the relative change of the deviance, |dev − devold| / (|dev| + 0.1), falls below
+/// 1e-8, or after 25 passes. A column from the third on whose pivot falls below 1e-12 is
+/// aliased with earlier ones and leaves the model for the rest of the fit.
+LogisticFit fitLogisticModel(const LogisticTable& table, const LogisticDesign& design);
+
+}  // namespace zovek
