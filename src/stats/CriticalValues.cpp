@@ -8,9 +8,10 @@ namespace zovek {
 
 double chiSquare1DfCriticalValue(double pvalParam) {
     // The cut-off never changes during a run; the cache only guards against tests that set
-    // another cut-off between calls.
-    static double cachedPval = -1.0;
-    static double cachedValue = 0.0;
+    // another cut-off between calls. One cache per thread, so that concurrent scans never
+    // write a shared value.
+    thread_local double cachedPval = -1.0;
+    thread_local double cachedValue = 0.0;
     if (pvalParam != cachedPval) {
         cachedValue = boost::math::quantile(
             boost::math::complement(boost::math::chi_squared_distribution<double>(1.0), pvalParam));
