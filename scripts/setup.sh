@@ -4,7 +4,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-packages="g++ cmake make libboost-dev libboost-math-dev libgtest-dev libgmock-dev plink1.9"
+packages="g++ cmake make libboost-dev libboost-math-dev libgtest-dev libgmock-dev plink1.9 slurm-wlm munge"
 missing=""
 for p in $packages; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
