@@ -11,7 +11,7 @@
 namespace zovek {
 namespace {
 
-using CellValues = BinarySmallBuffer<double, kBinaryInlineCells>;
+using CellValues = SmallBuffer<double, kSmallCells>;
 
 constexpr double kNoInformation = 1e-24;
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "app/InputTables.hpp"
-#include "stats/BinarySmallBuffer.hpp"
+#include "stats/SmallBuffer.hpp"
 
 namespace zovek {
 
-using BinaryCellVector = BinarySmallBuffer<std::uint64_t, kBinaryInlineCells>;
+using BinaryCellVector = SmallBuffer<std::uint64_t, kSmallCells>;
 
 /// Counts of the genotype cells, row after row. One marker is a single row of `dim1` cells;
 /// a pair has `dim1` rows (codes at the first marker) of `dim2` cells.

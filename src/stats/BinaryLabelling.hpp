@@ -5,12 +5,12 @@
 #include <cstdint>
 
 #include "stats/BinaryCellCounts.hpp"
-#include "stats/BinarySmallBuffer.hpp"
+#include "stats/SmallBuffer.hpp"
 
 namespace zovek {
 
 /// One label per cell, in the order of the cell summary.
-using BinaryLabels = BinarySmallBuffer<char, kBinaryInlineCells>;
+using BinaryLabels = SmallBuffer<char, kSmallCells>;
 
 /// Label of a cell (u unaffected, f affected) tested against the rest (uRest, fRest): 'O' when
 /// either side holds fewer than `minGroupSize` subjects or the chi-square stays below

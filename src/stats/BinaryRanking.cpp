@@ -9,49 +9,6 @@
 namespace zovek {
 namespace {
 
-// How each ranking record names its cell: one marker is a single row of cells.
-template <typename Record>
-struct RankingRecord;
-
-template <>
-struct RankingRecord<RatioIndex1DObject> {
-    static RatioIndex1DObject make(double ratio, std::uint16_t, std::uint16_t col) {
-        return RatioIndex1DObject{ratio, col};
-    }
-    static std::size_t cell(const RatioIndex1DObject& record, std::uint16_t) { return record.i; }
-    static bool before(const RatioIndex1DObject& a, const RatioIndex1DObject& b) {
-        return compareRatioIndex1DObjects(a, b);
-    }
-};
-
-template <>
-struct RankingRecord<RatioIndex2DObject> {
-    static RatioIndex2DObject make(double ratio, std::uint16_t row, std::uint16_t col) {
-        return RatioIndex2DObject{ratio, row, col};
-    }
-    static std::size_t cell(const RatioIndex2DObject& record, std::uint16_t cols) {
-        return static_cast<std::size_t>(record.i) * cols + record.j;
-    }
-    static bool before(const RatioIndex2DObject& a, const RatioIndex2DObject& b) {
-        return compareRatioIndex2DObjects(a, b);
-    }
-};
-
-// Stable insertion sort by descending ratio: the same order as std::stable_sort, without the
-// temporary buffer std::stable_sort allocates; the lists hold at most a few cells.
-template <typename Record>
-void sortByDescendingRatio(Record* records, std::size_t count) {
-    for (std::size_t k = 1; k < count; ++k) {
-        const Record moving = records[k];
-        std::size_t place = k;
-        while (place > 0 && RankingRecord<Record>::before(moving, records[place - 1])) {
-            records[place] = records[place - 1];
-            --place;
-        }
-        records[place] = moving;
-    }
-}
-
 // End (exclusive) of the unit that starts at `begin`: the run of cells with the ratio of
 // `begin`, walking forward (step +1) or backward (step -1) towards `end`.
 template <typename Record>
@@ -75,7 +32,7 @@ std::ptrdiff_t walkUnits(const Record* records, std::ptrdiff_t begin, std::ptrdi
         const std::ptrdiff_t next = unitEnd(records, k, end, step);
         std::uint64_t unitSize = 0;
         for (std::ptrdiff_t r = k; r != next; r += step) {
-            unitSize += cells.subjects(RankingRecord<Record>::cell(records[r], cells.cols));
+            unitSize += cells.subjects(cellOf(records[r], cells.cols));
         }
         if (!first && !(2.0 * threshold >= static_cast<double>(2 * taken + unitSize))) break;
         taken += unitSize;
@@ -88,7 +45,7 @@ std::ptrdiff_t walkUnits(const Record* records, std::ptrdiff_t begin, std::ptrdi
 template <typename Record>
 BinaryLabels labelByRanking(const BinaryCellCounts& cells, double targetParam) {
     BinaryLabels labels(cells.cellCount(), 'O');
-    BinarySmallBuffer<Record, kBinaryInlineCells> ratio_vect;
+    SmallBuffer<Record, kSmallCells> ratio_vect;
     for (std::uint16_t r = 0; r < cells.rows; ++r) {
         for (std::uint16_t c = 0; c < cells.cols; ++c) {
             const std::size_t cell = static_cast<std::size_t>(r) * cells.cols + c;
@@ -96,11 +53,11 @@ BinaryLabels labelByRanking(const BinaryCellCounts& cells, double targetParam) {
             const std::uint64_t f = cells.affected_subjects[cell];
             // A cell of affected subjects only outranks every other cell.
             if (u > 0) {
-                ratio_vect.push_back(RankingRecord<Record>::make(
-                    static_cast<double>(f) / static_cast<double>(u), r, c));
+                ratio_vect.push_back(ratioIndexOfCell<Record>(
+                    static_cast<double>(f) / static_cast<double>(u), cell, cells.cols));
             } else if (f > 0) {
-                ratio_vect.push_back(
-                    RankingRecord<Record>::make(static_cast<double>(cells.affected_amount), r, c));
+                ratio_vect.push_back(ratioIndexOfCell<Record>(
+                    static_cast<double>(cells.affected_amount), cell, cells.cols));
             }
         }
     }
@@ -115,9 +72,9 @@ BinaryLabels labelByRanking(const BinaryCellCounts& cells, double targetParam) {
     const std::ptrdiff_t startOfL = walkUnits(records, count - 1, -1, -1, cells, threshold) + 1;
     // Written H first, then L, so that a unit taken by both walks ends 'L'.
     for (std::ptrdiff_t k = 0; k < endOfH; ++k)
-        labels[RankingRecord<Record>::cell(records[k], cells.cols)] = 'H';
+        labels[cellOf(records[k], cells.cols)] = 'H';
     for (std::ptrdiff_t k = startOfL; k < count; ++k)
-        labels[RankingRecord<Record>::cell(records[k], cells.cols)] = 'L';
+        labels[cellOf(records[k], cells.cols)] = 'L';
     return labels;
 }
 

@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "app/RunSettings.hpp"
-#include "stats/ContinuousSmallBuffer.hpp"
+#include "stats/SmallBuffer.hpp"
 #include "stats/CriticalValues.hpp"
 #include "stats/RatioIndexObject.hpp"
 
@@ -18,42 +18,6 @@ double welchTerm(const GroupSummary& g) { return g.num / static_cast<double>(g.n
 
 GroupSummary cellSummary(const GroupObject& cell) {
     return GroupSummary{cell.n, cell.sum, cell.average, cell.varnum};
-}
-
-// Ranking records of one marker and of a pair, mapped to and from flat cell indices.
-void setRecord(RatioIndex1DObject& record, double score, std::size_t cell, std::uint16_t) {
-    record.ratio = score;
-    record.i = static_cast<std::uint16_t>(cell);
-}
-void setRecord(RatioIndex2DObject& record, double score, std::size_t cell, std::uint16_t cols) {
-    record.ratio = score;
-    record.i = static_cast<std::uint16_t>(cell / cols);
-    record.j = static_cast<std::uint16_t>(cell % cols);
-}
-std::size_t cellOf(const RatioIndex1DObject& record, std::uint16_t) { return record.i; }
-std::size_t cellOf(const RatioIndex2DObject& record, std::uint16_t cols) {
-    return static_cast<std::size_t>(record.i) * cols + record.j;
-}
-bool ranksBefore(const RatioIndex1DObject& a, const RatioIndex1DObject& b) {
-    return compareRatioIndex1DObjects(a, b);
-}
-bool ranksBefore(const RatioIndex2DObject& a, const RatioIndex2DObject& b) {
-    return compareRatioIndex2DObjects(a, b);
-}
-
-// Stable insertion sort by descending score: tied cells keep their cell order. The lists hold
-// at most a handful of cells, and unlike std::stable_sort this needs no buffer.
-template <typename Record>
-void sortRanking(Record* list, std::size_t size) {
-    for (std::size_t k = 1; k < size; ++k) {
-        const Record moving = list[k];
-        std::size_t j = k;
-        while (j > 0 && ranksBefore(moving, list[j - 1])) {
-            list[j] = list[j - 1];
-            --j;
-        }
-        list[j] = moving;
-    }
 }
 
 // Scores each cell with at least two distinct values by its standardised deviation from the
@@ -79,10 +43,10 @@ void labelByRanking(const GroupObject* cells, std::size_t count, std::uint16_t c
         if (cell.n < 2 || !(cell.varnum > 0.0)) continue;
         const double score = (cell.average - pondered_average) /
                              std::sqrt(cell.varnum / static_cast<double>(cell.n - 1));
-        setRecord(ratio_vect[size++], score, c, cols);
+        ratio_vect[size++] = ratioIndexOfCell<Record>(score, c, cols);
     }
     if (size < 2) return;
-    sortRanking(ratio_vect.data(), size);
+    sortByDescendingRatio(ratio_vect.data(), size);
 
     const double limit = 2.0 * threshold;
     auto subjectsAt = [&](std::size_t k) { return cells[cellOf(ratio_vect[k], cols)].n; };

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "stats/ContinuousSmallBuffer.hpp"
+#include "stats/SmallBuffer.hpp"
 #include "stats/GroupObject.hpp"
 #include "stats/WeightedLeastSquares.hpp"
 

@@ -6,7 +6,7 @@
 
 #include "app/RunSettings.hpp"
 #include "stats/ContinuousLabelling.hpp"
-#include "stats/ContinuousSmallBuffer.hpp"
+#include "stats/SmallBuffer.hpp"
 #include "stats/ContinuousTraditional.hpp"
 #include "stats/HloMatrix.hpp"
 

@@ -24,7 +24,7 @@ HouseholderProjection::HouseholderProjection(const LogisticDesign& design,
 
     // A square design needs no reflection for its last column.
     const std::size_t reflections = K_ == P_ ? K_ - 1 : P_;
-    BinarySmallBuffer<double, kBinaryInlineCells> u_vect(K_, 0.0);
+    SmallBuffer<double, kSmallCells> u_vect(K_, 0.0);
     for (std::size_t c = 0; c < reflections; ++c) {
         double alphasquared = 0.0;
         for (std::size_t i = c; i < K_; ++i)
@@ -57,7 +57,7 @@ HouseholderProjection::HouseholderProjection(const LogisticDesign& design,
 
 void HouseholderProjection::orthogonalPart(const double* vect, double* ortho_vect) const {
     // β = R⁻¹ Q₁ᵀ √W vect, Q₁ the first P columns of Q.
-    BinarySmallBuffer<double, kLogisticInlineColumns> betaextra_vect(P_, 0.0);
+    SmallBuffer<double, kLogisticInlineColumns> betaextra_vect(P_, 0.0);
     for (std::size_t i = 0; i < P_; ++i) {
         double projected = 0.0;
         for (std::size_t s = 0; s < K_; ++s) {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "stats/BinarySmallBuffer.hpp"
+#include "stats/SmallBuffer.hpp"
 #include "stats/LogisticTable.hpp"
 
 namespace zovek {
@@ -24,10 +24,10 @@ class HouseholderProjection {
   private:
     std::size_t K_;  // design rows (non-empty cells)
     std::size_t P_;  // design columns kept
-    BinarySmallBuffer<double, kBinaryInlineCells * kLogisticInlineColumns> X_;  // kept columns
-    BinarySmallBuffer<double, kBinaryInlineCells> sqrtWeights_;
-    BinarySmallBuffer<double, kBinaryInlineCells * kLogisticInlineColumns> R_mat_;  // K × P
-    BinarySmallBuffer<double, kBinaryInlineCells * kBinaryInlineCells> Q_mat_;      // K × K
+    SmallBuffer<double, kSmallCells * kLogisticInlineColumns> X_;  // kept columns
+    SmallBuffer<double, kSmallCells> sqrtWeights_;
+    SmallBuffer<double, kSmallCells * kLogisticInlineColumns> R_mat_;  // K × P
+    SmallBuffer<double, kSmallCells * kSmallCells> Q_mat_;      // K × K
 };
 
 }  // namespace zovek

@@ -8,9 +8,9 @@
 namespace zovek {
 namespace {
 
-using CellValues = BinarySmallBuffer<double, kBinaryInlineCells>;
-using SquareMatrix = BinarySmallBuffer<double, kLogisticInlineColumns * kLogisticInlineColumns>;
-using ColumnFlags = BinarySmallBuffer<std::uint8_t, kLogisticInlineColumns>;  // 1: aliased
+using CellValues = SmallBuffer<double, kSmallCells>;
+using SquareMatrix = SmallBuffer<double, kLogisticInlineColumns * kLogisticInlineColumns>;
+using ColumnFlags = SmallBuffer<std::uint8_t, kLogisticInlineColumns>;  // 1: aliased
 
 constexpr double kAliasedPivot = 1e-12;
 constexpr double kConvergence = 1e-8;
@@ -46,7 +46,7 @@ void solveWeightedStep(const LogisticDesign& X, const CellValues& weights,
     const std::size_t K = X.rows;
     SquareMatrix info(P * P, 0.0);
     SquareMatrix lower(P * P, 0.0);
-    BinarySmallBuffer<double, kLogisticInlineColumns> diag(P, 0.0);
+    SmallBuffer<double, kLogisticInlineColumns> diag(P, 0.0);
 
     for (std::size_t s = 0; s < P; ++s) {
         if (aliased[s]) continue;
@@ -118,7 +118,7 @@ LogisticFit fitLogisticModel(const LogisticTable& table, const LogisticDesign& d
     CellValues linpred_vect(K, std::log(A / U));
     CellValues working_vect(K, 0.0);
     ColumnFlags aliased(P, 0);
-    BinarySmallBuffer<double, kLogisticInlineColumns> beta_vect(P, 0.0);
+    SmallBuffer<double, kLogisticInlineColumns> beta_vect(P, 0.0);
 
     double devold = nullDeviance(table);
     for (unsigned it = 0;;) {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "stats/BinarySmallBuffer.hpp"
+#include "stats/SmallBuffer.hpp"
 #include "stats/LogisticTable.hpp"
 
 namespace zovek {
@@ -15,9 +15,9 @@ constexpr unsigned kLogisticMaxPasses = 25;
 
 struct LogisticFit {
     /// Design columns still in the model, in order (aliased columns removed).
-    BinarySmallBuffer<std::uint16_t, kLogisticInlineColumns> columns;
-    BinarySmallBuffer<double, kBinaryInlineCells> fitted_vect;   ///< μ after the last update
-    BinarySmallBuffer<double, kBinaryInlineCells> weights_vect;  ///< w of the last pass
+    SmallBuffer<std::uint16_t, kLogisticInlineColumns> columns;
+    SmallBuffer<double, kSmallCells> fitted_vect;   ///< μ after the last update
+    SmallBuffer<double, kSmallCells> weights_vect;  ///< w of the last pass
     double dev = 0.0;                                            ///< residual deviance
     unsigned passes = 0;
 };

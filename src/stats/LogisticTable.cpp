@@ -9,8 +9,8 @@ LogisticTable makeLogisticTable(const BinaryCellCounts& cells) {
     table.unaffected_amount = cells.unaffected_amount;
 
     // Retained position of every row and column of the full table; -1 for an empty one.
-    BinarySmallBuffer<int, kBinaryInlineCells> retainedRow(cells.rows, -1);
-    BinarySmallBuffer<int, kBinaryInlineCells> retainedCol(cells.cols, -1);
+    SmallBuffer<int, kSmallCells> retainedRow(cells.rows, -1);
+    SmallBuffer<int, kSmallCells> retainedCol(cells.cols, -1);
     for (std::uint16_t r = 0; r < cells.rows; ++r) {
         std::uint64_t marg1size = 0;
         for (std::uint16_t c = 0; c < cells.cols; ++c)

@@ -7,7 +7,7 @@
 
 #include "app/RunSettings.hpp"
 #include "stats/BinaryCellCounts.hpp"
-#include "stats/BinarySmallBuffer.hpp"
+#include "stats/SmallBuffer.hpp"
 
 namespace zovek {
 
@@ -18,12 +18,12 @@ constexpr std::size_t kLogisticInlineColumns = 5;
 struct LogisticTable {
     std::uint16_t rows = 0;  ///< retained rows (genotypes of the first marker with subjects)
     std::uint16_t cols = 0;  ///< retained columns (genotypes of the second marker with subjects)
-    BinarySmallBuffer<std::uint16_t, kBinaryInlineCells> row_vect;  ///< retained row per cell
-    BinarySmallBuffer<std::uint16_t, kBinaryInlineCells> col_vect;  ///< retained column per cell
+    SmallBuffer<std::uint16_t, kSmallCells> row_vect;  ///< retained row per cell
+    SmallBuffer<std::uint16_t, kSmallCells> col_vect;  ///< retained column per cell
     BinaryCellVector affected_vect;
     BinaryCellVector unaffected_vect;
     BinaryCellVector totals_vect;
-    BinarySmallBuffer<double, kBinaryInlineCells> succesfractions_vect;  ///< affected / total
+    SmallBuffer<double, kSmallCells> succesfractions_vect;  ///< affected / total
     std::uint64_t affected_amount = 0;
     std::uint64_t unaffected_amount = 0;
 
@@ -37,7 +37,7 @@ LogisticTable makeLogisticTable(const BinaryCellCounts& cells);
 struct LogisticDesign {
     std::size_t rows = 0;
     std::size_t cols = 0;
-    BinarySmallBuffer<double, kBinaryInlineCells * kLogisticInlineColumns> values;
+    SmallBuffer<double, kSmallCells * kLogisticInlineColumns> values;
 
     double at(std::size_t row, std::size_t col) const { return values[row * cols + col]; }
 };

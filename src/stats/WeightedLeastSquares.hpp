@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "stats/ContinuousSmallBuffer.hpp"
+#include "stats/SmallBuffer.hpp"
 
 namespace zovek {
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CoutCapture.hpp"
+
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -16,17 +18,6 @@ namespace zovek {
 namespace {
 
 // Captures std::cout for the lifetime of the object.
-class CoutCapture {
-  public:
-    CoutCapture() : old_(std::cout.rdbuf(buffer_.rdbuf())) {}
-    ~CoutCapture() { std::cout.rdbuf(old_); }
-    std::string text() const { return buffer_.str(); }
-
-  private:
-    std::ostringstream buffer_;
-    std::streambuf* old_;
-};
-
 std::string formatted(double value) {
     std::ostringstream out;
     out << value;

@@ -2,6 +2,8 @@
 // boundaries, the final contrasts with their words, and the diagnostics of whole calls.
 #include <gtest/gtest.h>
 
+#include "CoutCapture.hpp"
+
 #include <cmath>
 #include <iostream>
 #include <sstream>
@@ -68,17 +70,6 @@ GroupSummary summaryOf(const std::vector<double>& x) {
     for (double v : x) s += v;
     return GroupSummary{x.size(), s, meanOf(x), sumSquaresOf(x)};
 }
-
-class CaptureCout {
-  public:
-    CaptureCout() : old_(std::cout.rdbuf(buffer_.rdbuf())) {}
-    ~CaptureCout() { std::cout.rdbuf(old_); }
-    std::string text() const { return buffer_.str(); }
-
-  private:
-    std::ostringstream buffer_;
-    std::streambuf* old_;
-};
 
 class ContinuousHloMode : public ::testing::Test {
   protected:
@@ -398,7 +389,7 @@ TEST_F(ContinuousHloMode, FinalContrastsTieRulesAndWords) {
         double value = 0.0;
         std::string text;
         {
-            CaptureCout capture;
+            CoutCapture capture;
             value = contrastContinuousGroups(cells.data(), cells.size(), c.labels.data(), true);
             text = capture.text();
         }
@@ -415,7 +406,7 @@ TEST_F(ContinuousHloMode, OneMarkerCallWritesCellsLabelsAndContrast) {
     std::string text;
     double value = 0.0;
     {
-        CaptureCout capture;
+        CoutCapture capture;
         value = ContinuousTestStat::computeContinuous1DTestStat(m.trait, m.snp, m.dim, true);
         text = capture.text();
     }
@@ -428,7 +419,7 @@ TEST_F(ContinuousHloMode, OneMarkerCallWritesCellsLabelsAndContrast) {
               "HLO matrix:\nL O H \n"
               "Categories contrasted: H-VS-L\nequal variance t-test: 96\n");
     {
-        CaptureCout capture;
+        CoutCapture capture;
         EXPECT_EQ(ContinuousTestStat::computeContinuous1DTestStat(m.trait, m.snp, m.dim, false),
                   value);
         EXPECT_EQ(capture.text(), "");
@@ -447,7 +438,7 @@ TEST_F(ContinuousHloMode, PairCallRanksCellsOfBothMarkers) {
     std::string text;
     double value = 0.0;
     {
-        CaptureCout capture;
+        CoutCapture capture;
         value = ContinuousTestStat::computeContinuous2DTestStat(trait, snp1, snp2, 2, 2, true);
         text = capture.text();
     }

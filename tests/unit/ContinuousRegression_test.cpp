@@ -2,6 +2,8 @@
 // against ordinary least squares on the subjects, solved independently here.
 #include <gtest/gtest.h>
 
+#include "CoutCapture.hpp"
+
 #include <algorithm>
 #include <boost/math/distributions/fisher_f.hpp>
 #include <cmath>
@@ -112,17 +114,6 @@ double residualSS(const Pair& p, const DesignRow& row) { return leastSquares(p, 
 // Indicator of code `level` at a marker.
 double is(GenotypeCode code, int level) { return code == level ? 1.0 : 0.0; }
 
-class CaptureCout {
-  public:
-    CaptureCout() : old_(std::cout.rdbuf(buffer_.rdbuf())) {}
-    ~CaptureCout() { std::cout.rdbuf(old_); }
-    std::string text() const { return buffer_.str(); }
-
-  private:
-    std::ostringstream buffer_;
-    std::streambuf* old_;
-};
-
 class ContinuousRegression : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -134,7 +125,7 @@ class ContinuousRegression : public ::testing::Test {
     void TearDown() override { settings = RunSettings{}; }
 
     double oneMarker(const Pair& p, std::uint16_t dim1, std::string* text = nullptr) {
-        CaptureCout capture;
+        CoutCapture capture;
         const double value =
             ContinuousTestStat::computeContinuous1DTestStat(p.trait, p.snp1, dim1, text != nullptr);
         if (text != nullptr) *text = capture.text();
@@ -232,7 +223,7 @@ TEST_F(ContinuousRegression, EpistasisOnAFullTwoByTwoAndOnTheDiagonal) {
     const double F = (rssMain - rssFull) / (rssFull / (N - 4));  // one interaction df
     EXPECT_NEAR(pair(full, 2, 2), F, relativeTolerance(F));
     {
-        CaptureCout capture;
+        CoutCapture capture;
         ContinuousTestStat::computeContinuous2DTestStat(full.trait, full.snp1, full.snp2, 2, 2,
                                                         true);
         std::ostringstream expected;
@@ -315,7 +306,7 @@ class ContinuousAdjust : public ContinuousRegression {
     }
     double adjust(const Pair& p, std::uint16_t dim1, std::uint16_t dim2, bool a1, bool a2,
                   std::string* text = nullptr) {
-        CaptureCout capture;
+        CoutCapture capture;
         const double value = ContinuousTestStat::computeContinuous2DAdjust(
             p.trait, p.snp1, p.snp2, dim1, dim2, a1, a2, text != nullptr);
         if (text != nullptr) *text = capture.text();

@@ -1,5 +1,6 @@
-// Storage for the small per-cell tables of the binary statistics: inline up to a fixed capacity
-// (the nine cells of a pair of three-genotype markers), on the heap only for larger tables.
+// Storage for the small per-cell and per-coefficient tables of the statistics: inline up to a
+// fixed capacity (the nine cells of a pair of three-genotype markers), on the heap only for
+// larger tables, so that the statistics allocate nothing for ordinary markers.
 #pragma once
 
 #include <array>
@@ -9,15 +10,17 @@
 namespace zovek {
 
 /// Cells of a pair of markers with three genotypes each: the tables of the common case.
-constexpr std::size_t kBinaryInlineCells = 9;
+constexpr std::size_t kSmallCells = 9;
+/// Coefficients of the common regression designs (five main effects and one indicator).
+constexpr std::size_t kSmallColumns = 6;
 
 /// A sequence of `T` that lives inside the object while it holds at most `InlineCapacity`
-/// elements, so that the statistics allocate nothing for ordinary markers.
+/// elements.
 template <typename T, std::size_t InlineCapacity>
-class BinarySmallBuffer {
-  public:
-    BinarySmallBuffer() = default;
-    BinarySmallBuffer(std::size_t size, const T& value) { assign(size, value); }
+class SmallBuffer {
+public:
+    SmallBuffer() = default;
+    explicit SmallBuffer(std::size_t size, const T& value = T{}) { assign(size, value); }
 
     void assign(std::size_t size, const T& value) {
         size_ = size;
@@ -50,7 +53,7 @@ class BinarySmallBuffer {
     const T* begin() const { return data(); }
     const T* end() const { return data() + size_; }
 
-  private:
+private:
     std::array<T, InlineCapacity> inline_{};
     std::vector<T> heap_;  // holds every element once size_ exceeds InlineCapacity
     std::size_t size_ = 0;
