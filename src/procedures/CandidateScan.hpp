@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <vector>
 
+#include "app/ProgressMeter.hpp"
 #include "procedures/CandidateEnumeration.hpp"
 #include "procedures/ResultRecords.hpp"
 #include "procedures/StatisticSelection.hpp"
@@ -21,14 +23,17 @@ std::vector<Record> scanCandidates(std::size_t filterBucketAmount, PairAdjustmen
                                    ValueOf valueOf, Better better) {
     using Candidate = CandidateOf<Record>;
     const CandidateEnumeration<Candidate> candidates(filterBucketAmount);
-    const std::size_t resultSize = lowerResultSize(candidates.count());
+    const std::uint64_t candidateAmount = candidates.count();
+    const std::size_t resultSize = lowerResultSize(candidateAmount);
     if (resultSize == 0) return {};
     return visitTraitTable([&](const auto& trait) {
         using Trait = std::decay_t<decltype(trait)>;
         const CandidateStatistic<Trait> statistic(adjustment);
         TopList<Record, Better> top(resultSize, better);
+        ProgressMeter progress("Scan", candidateAmount, "candidates");
         candidates.forEach([&](const Candidate& c) {
             top.offer(makeRecord<Record>(valueOf(trait, statistic, c), c));
+            progress.advance();
         });
         return top.release();
     });

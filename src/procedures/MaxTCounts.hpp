@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/ProgressMeter.hpp"
 #include "app/RunSettings.hpp"
 #include "procedures/CandidateEnumeration.hpp"
 #include "procedures/HashMap.hpp"
@@ -47,6 +48,7 @@ std::vector<std::uint16_t> computeMaxTCounts(const std::vector<Record>& top_vect
         using Trait = std::decay_t<decltype(trait)>;
         const CandidateStatistic<Trait> statistic(pairAdjustmentOfRun());
         std::vector<double> permut_top_values(resultSize, 0.0);
+        ProgressMeter progress("Permutations", settings.permutationParam, "permutations");
         for (std::uint32_t p = 0; p < settings.permutationParam; ++p) {
             shuffleSubjects(trait);
             // Every kept record is a candidate and is overwritten below; the reset only keeps
@@ -63,6 +65,7 @@ std::vector<std::uint16_t> computeMaxTCounts(const std::vector<Record>& top_vect
             for (std::size_t x = 0; x < resultSize; ++x) {
                 if (permut_top_values[x] >= top_vect[x].testStatValue) ++p_vect[x];
             }
+            progress.advance();
         }
     });
     return p_vect;

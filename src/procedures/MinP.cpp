@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "app/ProgressMeter.hpp"
 #include "app/RunSettings.hpp"
 #include "procedures/CandidateScan.hpp"
 #include "procedures/ComputationInfo.hpp"
@@ -132,11 +133,16 @@ std::vector<PermutationCount> MinP::computePVect(const std::vector<Record>& top_
             test_vect[permutations] = {statistic(trait, c), permutations};
             lowerDataSetMinima(test_vect, q_vect);
         };
+        ProgressMeter progress("Step-down minP", candidates.count(), "candidates");
         candidates.forEach([&](const Candidate& c) {
-            if (!top_pairs_hash_table.contains(c)) lowerMinima(c);
+            if (!top_pairs_hash_table.contains(c)) {
+                lowerMinima(c);
+                progress.advance();
+            }
         });
         for (std::size_t b = resultSize; b-- > 0;) {
             lowerMinima(candidateOf(top_vect[b]));
+            progress.advance();
             const PermutationCount value = top_vect[b].value;
             p_vect[b] = static_cast<PermutationCount>(std::count_if(
                 q_vect.begin(), q_vect.end(), [&](PermutationCount q) { return q <= value; }));

@@ -168,6 +168,26 @@ TEST_F(MinPReference, ContinuousMarkers) {
     checkAgainstReference(top_vect, procedure.compute1DPVect(top_vect));
 }
 
+TEST_F(MinPReference, AnUndercutRecordOfCountOneKeepsCountOne) {
+    // A single, strongly associated marker: no permutation reaches its statistic, so only the
+    // observed data set has a count of 1 and the adjusted count is 1 as well.
+    makeContinuousData(90, 1, 12);
+    useHloSettings(DataTypeOption::Continuous, 1);
+    for (auto& value : tables.continuous_diagnostic_vect) value *= 0.2;
+    for (std::size_t s = 0; s < 90; ++s) {
+        tables.continuous_diagnostic_vect[s] += 3.0 * tables.snp_matrix[0][s];
+    }
+    settings.resultSizeParam = 1;
+    settings.permutationParam = 19;
+    settings.randomParam = 2;
+    MinP procedure(false);
+    const auto top_vect = procedure.compute1DTopVect();
+    ASSERT_EQ(top_vect.size(), 1u);
+    EXPECT_EQ(top_vect[0].value, 1u);
+    EXPECT_EQ(procedure.compute1DPVect(top_vect), std::vector<PermutationCount>{1});
+    EXPECT_EQ(read("result.txt"), "SNP        pValue\nm0         0.05\n");
+}
+
 TEST_F(MinPReference, FirstPermutationIsTheOneOfMaxT) {
     // The reference tests above use the replayed rows, each restarting from the input order;
     // the maxT counts shuffle the table itself, so only their first permutation agrees.
