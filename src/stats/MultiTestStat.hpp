@@ -1,14 +1,25 @@
-// Association statistics for several continuous traits measured together.
+// Association statistics for several continuous traits measured together: every genotype cell
+// is compared with the other subjects by a two-sample Hotelling test and labelled H, L or O,
+// and the pooled H, L and O groups are compared by the same test.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "app/InputTables.hpp"
 
 namespace zovek {
 
+/// Summary of one genotype cell over T traits.
+struct MultiTraitGroupObject {
+    std::uint64_t n = 0;                ///< subjects in the cell
+    std::vector<double> sum_vect;       ///< per-trait sums
+    std::vector<double> average_vect;   ///< per-trait means, 0 for an empty cell
+    std::vector<double> varnum_matrix;  ///< T × T sums of products of deviations from the means
+};
+
 class MultiTestStat {
-public:
+  public:
     static double computeMulti1DTestStat(const MultiTraitMatrix& diagnostic_matrix,
                                          const GenotypeColumn& snp1, std::uint16_t dim1,
                                          bool verboseOption);

@@ -1,15 +1,19 @@
-// Association statistics for a censored survival time.
+// Association statistics for a censored survival time: every cell of a marker pair is compared
+// with the other subjects by a logrank test and labelled H (more events than expected), L or
+// O, and the pooled groups are compared by one or two further logrank tests.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "app/InputTables.hpp"
+#include "stats/SurvivalGroupObject.hpp"
 
 namespace zovek {
 
 class SurvivalTestStat {
-public:
+  public:
+    /// Single markers carry no survival statistic: always 0, nothing written.
     static double computeSurvival1DTestStat(const std::vector<SurvivalObject>& diagnostic_vect,
                                             const GenotypeColumn& snp1, std::uint16_t dim1,
                                             bool verboseOption);
@@ -18,6 +22,18 @@ public:
                                             const GenotypeColumn& snp1, const GenotypeColumn& snp2,
                                             std::uint16_t dim1, std::uint16_t dim2,
                                             bool verboseOption);
+
+    /// Logrank chi-square of the subjects in cells labelled `letter1` against those labelled
+    /// `letter2` (others take no part); 0 without variance. `hlo_matrix` holds one label per
+    /// cell index; `group_vect` may come in any order.
+    static double computeOneLogrankTest(char letter1, char letter2,
+                                        const std::vector<SurvivalGroupObject>& group_vect,
+                                        const std::vector<char>& hlo_matrix, bool verboseOption);
+
+    /// The larger of the logrank tests H against L and O together and L against H and O
+    /// together, the L test on a tie; labels other than 'H' and 'O' count as 'L'.
+    static double computeTwoLogrankTests(const std::vector<SurvivalGroupObject>& group_vect,
+                                         const std::vector<char>& hlo_matrix, bool verboseOption);
 };
 
 }  // namespace zovek
