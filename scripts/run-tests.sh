@@ -1,7 +1,13 @@
 #!/bin/sh
-# Sets everything up, then runs the whole test suite.
+# Sets everything up, then runs the whole test suite twice: on the release build, and on a
+# build with AddressSanitizer and UndefinedBehaviorSanitizer (any finding fails the test).
 set -eu
 cd "$(dirname "$0")/.."
-./scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
+
+./scripts/setup.sh
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+ZOVEK_BUILD_DIR=build-sanitize ./scripts/setup.sh -DZOVEK_SANITIZE=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest --test-dir build-sanitize --output-on-failure -j "$jobs"

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs what the build needs (Debian packages, as root) when it is missing, then configures
-# and builds zovek and its tests in build/.
+# and builds zovek and its tests in build/ (or $ZOVEK_BUILD_DIR). Further arguments go to cmake.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -21,5 +21,6 @@ if [ -n "$missing" ]; then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "$@"
-cmake --build build -j "$jobs"
+build_dir=${ZOVEK_BUILD_DIR:-build}
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "$@"
+cmake --build "$build_dir" -j "$jobs"
