@@ -21,8 +21,17 @@ double chiSquare1DfCriticalValue(double pvalParam) {
 }
 
 double fisherFCriticalValue(double df1, double df2, double pvalParam) {
-    return boost::math::quantile(
-        boost::math::complement(boost::math::fisher_f_distribution<double>(df1, df2), pvalParam));
+    // The degrees of freedom change only with the number of subjects whose codes are known, so
+    // successive calls of a scan nearly always repeat them: the last value is kept per thread.
+    thread_local double lastDf1 = -1.0, lastDf2 = -1.0, lastPval = -1.0, lastValue = 0.0;
+    if (df1 != lastDf1 || df2 != lastDf2 || pvalParam != lastPval) {
+        lastValue = boost::math::quantile(boost::math::complement(
+            boost::math::fisher_f_distribution<double>(df1, df2), pvalParam));
+        lastDf1 = df1;
+        lastDf2 = df2;
+        lastPval = pvalParam;
+    }
+    return lastValue;
 }
 
 }  // namespace zovek

@@ -8,7 +8,8 @@ namespace zovek {
 /// Depends only on `pvalParam`, so it is computed once and reused while `pvalParam` is unchanged.
 double chiSquare1DfCriticalValue(double pvalParam);
 
-/// Upper `pvalParam` quantile of the Fisher F distribution with (df1, df2) degrees of freedom.
+/// Upper `pvalParam` quantile of the Fisher F distribution with (df1, df2) degrees of freedom;
+/// the last value computed is reused while the arguments repeat.
 double fisherFCriticalValue(double df1, double df2, double pvalParam);
 
 }  // namespace zovek

@@ -30,19 +30,6 @@ struct MultiScratch {
     std::vector<double> deviation, mean1, mean2, scatter1, scatter2;
 };
 
-/// Upper `pvalParam` quantile of F(df1, df2). The degrees of freedom change only with the
-/// number of subjects whose codes are known, so the last value is kept while they repeat.
-double fCriticalValue(double df1, double df2) {
-    thread_local double lastDf1 = -1.0, lastDf2 = -1.0, lastPval = -1.0, lastValue = 0.0;
-    if (df1 != lastDf1 || df2 != lastDf2 || settings.pvalParam != lastPval) {
-        lastValue = fisherFCriticalValue(df1, df2, settings.pvalParam);
-        lastDf1 = df1;
-        lastDf2 = df2;
-        lastPval = settings.pvalParam;
-    }
-    return lastValue;
-}
-
 /// Sizes, sums and means of every cell in a first pass over the subjects, the scatter about the
 /// cell means in a second; `cellOf(i)` gives subject i's cell, or −1 when a code is missing.
 template <class CellOf>
@@ -142,7 +129,8 @@ void labelCells(std::size_t T, MultiScratch& s) {
         if (!test.success) continue;
         if (!haveCriticalValue) {
             F_critical_value =
-                fCriticalValue(static_cast<double>(T), static_cast<double>(N - T - 1));
+                fisherFCriticalValue(static_cast<double>(T), static_cast<double>(N - T - 1),
+                                     settings.pvalParam);
             haveCriticalValue = true;
         }
         // A value equal to the critical value is not significant; a zero risk counts as H.
