@@ -1,0 +1,54 @@
+// Progress goes to standard error only, when forced or when standard error is a terminal, and
+// changes neither standard output nor any file.
+#include "ZovekRun.hpp"
+
+namespace zovek_test {
+namespace {
+
+using Args = std::vector<std::string>;
+
+class Progress : public ZovekRun {
+protected:
+    RunResult runWith(const Args& extra) {
+        Args args = {"--maxT", "--sequential", "-d", "2", "--binary", "--hlo-mode",
+                     "--one-cell-approach", "--h-vs-l", "-n", "3", "-p", "20", "-r", "9",
+                     "--verbose"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back("data.txt");
+        return run(args);
+    }
+};
+
+TEST_F(Progress, OnlyOnStandardErrorAndNeverChangesTheOutput) {
+    std::string data = "T a b c d\n";
+    for (int s = 0; s < 60; ++s) {
+        data += std::to_string(s % 3 == 0) + " " + std::to_string(s % 3) + " " +
+                std::to_string((s / 3) % 3) + " " + std::to_string((s * 7) % 3) + " " +
+                std::to_string((s / 2) % 2) + "\n";
+    }
+    write("data.txt", data);
+
+    const RunResult quiet = runWith({});  // standard error is a file here, not a terminal
+    const std::string result = read("data_output.txt");
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+
+    const RunResult forced = runWith({"--progress"});
+    EXPECT_EQ(forced.status, 0);
+    EXPECT_EQ(forced.out, quiet.out);
+    EXPECT_EQ(read("data_output.txt"), result);
+    for (const char* phase : {"Scan: ", "Permutations: "}) {
+        EXPECT_NE(forced.err.find(phase), std::string::npos) << forced.err;
+    }
+    EXPECT_NE(forced.err.find("6 candidates in 00:00:0"), std::string::npos) << forced.err;
+    EXPECT_NE(forced.err.find("20 permutations in 00:00:0"), std::string::npos) << forced.err;
+    EXPECT_EQ(forced.err.back(), '\n');
+
+    const RunResult off = runWith({"--progress", "--no-progress"});
+    EXPECT_EQ(off.err, "");
+    EXPECT_EQ(off.out, quiet.out);
+    EXPECT_EQ(read("data_output.txt"), result);
+}
+
+}  // namespace
+}  // namespace zovek_test
