@@ -1,6 +1,6 @@
 // An output file written under a temporary name in the same folder and renamed over the real
 // name only when every byte has been written, so that a failed or interrupted run never leaves
-// a truncated file under the real name.
+// a truncated file under the real name. Devices and pipes are written in place.
 #pragma once
 
 #include <fstream>
@@ -26,7 +26,8 @@ public:
 
 private:
     std::string path_;
-    std::string tempPath_;
+    bool direct_;           ///< a device or pipe, written in place
+    std::string tempPath_;  ///< where the bytes go until the rename
     std::ofstream out_;
     bool committed_ = false;
 };

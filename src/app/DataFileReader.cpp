@@ -134,6 +134,12 @@ private:
                                        tables.snp_names[k] +
                                        " is negative; only -9 marks a missing genotype");
             }
+            if (*code > kMaxGenotypeCode) {
+                failAt(lineNumber, "the genotype code " + field + " of marker " +
+                                       tables.snp_names[k] + " is above " +
+                                       std::to_string(kMaxGenotypeCode) +
+                                       ", the largest code zovek accepts");
+            }
             tables.snp_matrix[k].push_back(*code);
             if (*code >= tables.dimension_vect[k]) {
                 tables.dimension_vect[k] = static_cast<std::uint16_t>(*code + 1);

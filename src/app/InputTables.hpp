@@ -14,6 +14,10 @@ namespace zovek {
 /// Genotype code of one subject at one marker; -9 marks a missing genotype.
 using GenotypeCode = std::int16_t;
 constexpr GenotypeCode kMissingGenotype = -9;
+/// The largest genotype code accepted: up to 255 categories per marker, 65,025 cells per pair.
+/// Codes index the cells directly, so a larger code would make every pair table of its marker
+/// (and the regression designs built on them) grow with its square.
+constexpr GenotypeCode kMaxGenotypeCode = 254;
 
 /// One genotype column: the code of every valid subject, indexed by subject.
 using GenotypeColumn = std::vector<GenotypeCode>;

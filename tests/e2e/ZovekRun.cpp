@@ -5,7 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -23,7 +27,7 @@ fs::path makeTempDir(const std::string& stem) {
 }  // namespace
 
 RunResult runProgram(const std::string& binary, const std::vector<std::string>& args,
-                     const fs::path& workDir) {
+                     const fs::path& workDir, int signal, int signalAfterMs) {
     const fs::path captureDir = makeTempDir("zovek-capture-");
     const fs::path outPath = captureDir / "stdout";
     const fs::path errPath = captureDir / "stderr";
@@ -44,6 +48,10 @@ RunResult runProgram(const std::string& binary, const std::vector<std::string>& 
         dup2(err, 2);
         execv(binary.c_str(), argv.data());
         _exit(127);
+    }
+    if (signal != 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(signalAfterMs));
+        kill(pid, signal);
     }
     int waitStatus = 0;
     waitpid(pid, &waitStatus, 0);
@@ -86,6 +94,11 @@ void ZovekRun::TearDown() { fs::remove_all(dir); }
 
 RunResult ZovekRun::run(const std::vector<std::string>& args) const {
     return runProgram(ZOVEK_BINARY, args, dir);
+}
+
+RunResult ZovekRun::runAndSignal(const std::vector<std::string>& args, int signal,
+                                 int afterMs) const {
+    return runProgram(ZOVEK_BINARY, args, dir, signal, afterMs);
 }
 
 void ZovekRun::write(const std::string& name, const std::string& content) const {

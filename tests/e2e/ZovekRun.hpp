@@ -19,9 +19,10 @@ struct RunResult {
     std::string err;  ///< standard error
 };
 
-/// Runs `binary` with `args` in `workDir`, standard input from /dev/null.
+/// Runs `binary` with `args` in `workDir`, standard input from /dev/null. With `signal` set,
+/// sends it to the process `signalAfterMs` milliseconds after the start.
 RunResult runProgram(const std::string& binary, const std::vector<std::string>& args,
-                     const fs::path& workDir);
+                     const fs::path& workDir, int signal = 0, int signalAfterMs = 0);
 
 std::string readWholeFile(const fs::path& path);
 void writeWholeFile(const fs::path& path, const std::string& content);
@@ -36,6 +37,8 @@ protected:
 
     /// Runs zovek with the given arguments inside the test's folder.
     RunResult run(const std::vector<std::string>& args) const;
+    /// The same, sending `signal` after `afterMs` milliseconds.
+    RunResult runAndSignal(const std::vector<std::string>& args, int signal, int afterMs) const;
 
     void write(const std::string& name, const std::string& content) const;
     std::string read(const std::string& name) const;

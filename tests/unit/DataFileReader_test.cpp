@@ -177,6 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"NegativeCode", DataTypeOption::Binary, "T a\n1 0\n0 -1\n",
                 kAt3 + "the genotype code -1 of marker a is negative; only -9 marks a missing "
                        "genotype"},
+        BadFile{"CodeAboveTheBound", DataTypeOption::Binary, "T a\n1 0\n0 30000\n",
+                kAt3 + "the genotype code 30000 of marker a is above 254, the largest code zovek "
+                       "accepts"},
         BadFile{"BinaryTraitNegative", DataTypeOption::Binary, "T a\n1 0\n-1 0\n",
                 kAt3 + "the trait field \"-1\" is not an integer between 0 and 65535"},
         BadFile{"BinaryTraitTooLarge", DataTypeOption::Binary, "T a\n1 0\n65536 0\n",
