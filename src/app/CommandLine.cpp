@@ -308,6 +308,7 @@ ConversionCommandLine readConversionCommandLine(const std::vector<std::string>& 
 
     ConversionCommandLine line;
     const std::map<std::string, std::string*> valued = {
+        {"-bfile", &line.bfilePrefix},
         {"-ped", &line.pedFile},
         {"-map", &line.mapFile},
         {"-o", &line.outFile},
@@ -332,8 +333,15 @@ ConversionCommandLine readConversionCommandLine(const std::vector<std::string>& 
         }
     }
 
-    if (line.pedFile.empty()) fail("ERROR! The pedigree file is mandatory in the plink2zovek conversion");
-    if (line.mapFile.empty()) fail("ERROR! The plink map file is mandatory in the plink2zovek conversion");
+    if (!line.bfilePrefix.empty()) {
+        if (!line.pedFile.empty() || !line.mapFile.empty())
+            fail("ERROR! Use either -bfile or -ped and -map in the plink2zovek conversion");
+    } else {
+        if (line.pedFile.empty())
+            fail("ERROR! The pedigree file is mandatory in the plink2zovek conversion");
+        if (line.mapFile.empty())
+            fail("ERROR! The plink map file is mandatory in the plink2zovek conversion");
+    }
     if (line.outFile.empty())
         fail("ERROR! The name of the internal zovek file is mandatory in the plink2zovek conversion");
     if (line.traductionFile.empty())

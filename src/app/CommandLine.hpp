@@ -15,6 +15,7 @@ namespace zovek {
 AlgoOption readAnalysisCommandLine(const std::vector<std::string>& args);
 
 struct ConversionCommandLine {
+    std::string bfilePrefix;  ///< binary fileset PREFIX.bed, PREFIX.bim, PREFIX.fam; empty for text
     std::string pedFile;
     std::string mapFile;
     std::string outFile;
@@ -22,7 +23,8 @@ struct ConversionCommandLine {
     DataTypeOption dataTypeOption = DataTypeOption::Unset;
 };
 
-/// Reads the conversion command line ("--plink2zovek" first) and runs its checks.
+/// Reads the conversion command line ("--plink2zovek" first) and runs its checks: either a
+/// binary fileset ("-bfile") or a pedigree and a map file.
 ConversionCommandLine readConversionCommandLine(const std::vector<std::string>& args);
 
 /// True when the arguments ask for the PLINK conversion.

@@ -11,6 +11,7 @@
 #include "app/RunSettings.hpp"
 #include "app/Usage.hpp"
 #include "app/ZovekError.hpp"
+#include "convert/PlinkBinaryConvertor.hpp"
 #include "convert/PlinkConvertor.hpp"
 #include "procedures/MaxT.hpp"
 #include "procedures/MinP.hpp"
@@ -21,8 +22,13 @@ namespace {
 
 void runConversion(const std::vector<std::string>& args) {
     const ConversionCommandLine line = readConversionCommandLine(args);
-    PlinkConvertor(line.pedFile, line.mapFile, line.outFile, line.traductionFile,
-                   line.dataTypeOption);
+    if (!line.bfilePrefix.empty()) {
+        PlinkBinaryConvertor(line.bfilePrefix, line.outFile, line.traductionFile,
+                             line.dataTypeOption);
+    } else {
+        PlinkConvertor(line.pedFile, line.mapFile, line.outFile, line.traductionFile,
+                       line.dataTypeOption);
+    }
 }
 
 /// Runs that count permutations need a seed; without "-r" one is drawn from the clock.

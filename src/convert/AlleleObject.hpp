@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace zovek {
 
@@ -14,6 +15,19 @@ struct AlleleObject {
 /// Decreasing count: `a` comes first when it was seen more often than `b`.
 inline bool compareAlleleObjects(const AlleleObject& a, const AlleleObject& b) {
     return a.amount > b.amount;
+}
+
+/// Adds `amount` occurrences of `base` to a marker's alleles, appending it when first met, so
+/// that the list keeps the order of first occurrence.
+inline void countAllele(std::vector<AlleleObject>& allele_vect, char base,
+                        std::uint64_t amount = 1) {
+    for (AlleleObject& allele : allele_vect) {
+        if (allele.base == base) {
+            allele.amount += amount;
+            return;
+        }
+    }
+    allele_vect.push_back({base, amount});
 }
 
 }  // namespace zovek

@@ -1,7 +1,7 @@
-// Layout of the data file and the translation file written by the conversion.
+// Layout of the translation file and the data file header, and the output name checks.
 #include "convert/ConversionFiles.hpp"
 
-#include "convert/GenotypeCodes.hpp"
+#include "app/ZovekError.hpp"
 
 namespace zovek {
 
@@ -27,20 +27,20 @@ void writeTraductionFile(std::ostream& out, const std::vector<std::string>& snp_
     }
 }
 
-void writeDataFile(std::ostream& out, const std::vector<std::string>& snp_names,
-                   const PedigreeTable& table,
-                   const std::vector<std::vector<GenotypeObject>>& traduct_matrix) {
+void writeDataHeader(std::ostream& out, const std::vector<std::string>& snp_names) {
     out << "D ";
     for (const std::string& name : snp_names) out << name << ' ';
     out << '\n';
-    for (std::size_t individual = 0; individual < table.snp_matrix.size(); ++individual) {
-        out << table.diagnostic_vect[individual] << ' ';
-        const std::vector<GenotypeObject>& genotype_vect = table.snp_matrix[individual];
-        for (std::size_t marker = 0; marker < genotype_vect.size(); ++marker) {
-            out << genotypeCode(traduct_matrix[marker], genotype_vect[marker]) << ' ';
-        }
-        out << '\n';
+}
+
+void checkOutputNames(const std::string& dataFile, const std::string& traductionFile) {
+    if (dataFile == traductionFile) {
+        throw ZovekError("ERROR! The data file and the traduction file must have different names");
     }
+}
+
+std::string outputOpenFailure(const std::string& path) {
+    return "ERROR! Unable to open the file " + path + " for writing";
 }
 
 }  // namespace zovek

@@ -14,4 +14,10 @@ struct GenotypeObject {
     bool isMissing() const { return base1 == kMissingAllele; }
 };
 
+/// The genotype of two alleles in the order read; with a missing allele, the missing genotype.
+inline GenotypeObject genotypeOf(char base1, char base2) {
+    if (base1 == kMissingAllele || base2 == kMissingAllele) return {kMissingAllele, kMissingAllele};
+    return {base1, base2};
+}
+
 }  // namespace zovek

@@ -2,8 +2,8 @@
 // phenotype becomes the trait text, and every following pair of allele fields is one genotype.
 #include "convert/PedigreeReader.hpp"
 
-#include "app/ZovekError.hpp"
 #include "convert/PlinkLineReader.hpp"
+#include "convert/PlinkPhenotype.hpp"
 
 namespace zovek {
 
@@ -11,20 +11,6 @@ namespace {
 
 /// Family, individual, father, mother and sex come before the phenotype.
 constexpr int kSkippedFields = 5;
-
-/// PLINK writes missing phenotypes of continuous data as NA or nan, among others.
-bool isDroppedPhenotype(std::string_view phenotype) {
-    return phenotype[0] == 'N' || phenotype[0] == 'n';
-}
-
-/// Binary phenotypes are PLINK's 1 (unaffected) and 2 (affected), written as the 0 and 1 of
-/// the data file; continuous phenotypes are kept as written, a -9 included.
-std::string traitText(std::string_view phenotype, DataTypeOption dataTypeOption) {
-    if (dataTypeOption != DataTypeOption::Binary) return std::string(phenotype);
-    if (phenotype == "1") return "0";
-    if (phenotype == "2") return "1";
-    throw ZovekError("ERROR! This files does not contain proper binary data");
-}
 
 char readAllele(PlinkLineReader& reader, std::string_view field) {
     if (field.size() > 1) {
@@ -42,23 +28,9 @@ std::vector<GenotypeObject> readGenotypes(PlinkLineReader& reader, std::size_t e
         const std::string_view second = reader.nextField();
         if (second.empty()) reader.fail("an odd number of allele fields");
         const char base2 = readAllele(reader, second);
-        if (base1 == kMissingAllele || base2 == kMissingAllele) {
-            genotype_vect.push_back({kMissingAllele, kMissingAllele});
-        } else {
-            genotype_vect.push_back({base1, base2});
-        }
+        genotype_vect.push_back(genotypeOf(base1, base2));
     }
     return genotype_vect;
-}
-
-void countAllele(std::vector<AlleleObject>& allele_vect, char base) {
-    for (AlleleObject& allele : allele_vect) {
-        if (allele.base == base) {
-            ++allele.amount;
-            return;
-        }
-    }
-    allele_vect.push_back({base, 1});
 }
 
 void countAlleles(PedigreeTable& table, const std::vector<GenotypeObject>& genotype_vect) {

@@ -2,7 +2,6 @@
 // then both output files, which appear under their real names only once both are complete.
 #include "convert/PlinkConvertor.hpp"
 
-#include "app/AtomicOutputFile.hpp"
 #include "app/ZovekError.hpp"
 #include "convert/ConversionFiles.hpp"
 #include "convert/GenotypeCodes.hpp"
@@ -11,21 +10,10 @@
 
 namespace zovek {
 
-namespace {
-
-std::string openFailure(const std::string& path) {
-    return "ERROR! Unable to open the file " + path + " for writing";
-}
-
-}  // namespace
-
 PlinkConvertor::PlinkConvertor(const std::string& pedFile, const std::string& mapFile,
                                const std::string& dataFile, const std::string& traductionFile,
                                DataTypeOption dataTypeOption) {
-    // Both files would be written through the same temporary name.
-    if (dataFile == traductionFile) {
-        throw ZovekError("ERROR! The data file and the traduction file must have different names");
-    }
+    checkOutputNames(dataFile, traductionFile);
     const std::vector<std::string> snp_names = readMapFile(mapFile);
     const PedigreeTable table = readPedigreeFile(pedFile, dataTypeOption);
     if (table.markerAmount() != snp_names.size()) {
@@ -41,12 +29,11 @@ PlinkConvertor::PlinkConvertor(const std::string& pedFile, const std::string& ma
         traduct_matrix.push_back(listGenotypes(allele_vect));
     }
 
-    AtomicOutputFile traduction(traductionFile, openFailure(traductionFile));
-    AtomicOutputFile data(dataFile, openFailure(dataFile));
-    writeTraductionFile(traduction.stream(), snp_names, traduct_matrix);
-    writeDataFile(data.stream(), snp_names, table, traduct_matrix);
-    traduction.commit();
-    data.commit();
+    writeConversionFiles(dataFile, traductionFile, snp_names, traduct_matrix, table.diagnostic_vect,
+                         [&](std::size_t individual, std::size_t marker) {
+                             return genotypeCode(traduct_matrix[marker],
+                                                 table.snp_matrix[individual][marker]);
+                         });
 }
 
 }  // namespace zovek

@@ -391,5 +391,48 @@ TEST(ConversionCommandLine, ChecksInOrder) {
     for (const auto& [args, message] : cases) EXPECT_EQ(conversionErrorOf(args), message);
 }
 
+const Args kBinaryConversion = {"--plink2zovek", "-bfile", "study", "-o", "a.txt",
+                                "-tr", "a.tr", "--continuous"};
+
+TEST(ConversionCommandLine, BinaryFilesetNeedsNoPedigreeOrMapFile) {
+    const ConversionCommandLine line = readConversionCommandLine(kBinaryConversion);
+    EXPECT_EQ(line.bfilePrefix, "study");
+    EXPECT_EQ(line.pedFile, "");
+    EXPECT_EQ(line.mapFile, "");
+    EXPECT_EQ(line.outFile, "a.txt");
+    EXPECT_EQ(line.traductionFile, "a.tr");
+    EXPECT_EQ(line.dataTypeOption, DataTypeOption::Continuous);
+    EXPECT_EQ(readConversionCommandLine(kConversion).bfilePrefix, "");
+}
+
+TEST(ConversionCommandLine, BinaryFilesetChecksInOrder) {
+    const auto with = [](const Args& extra) {
+        Args args = kBinaryConversion;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+    const std::string either =
+        "ERROR! Use either -bfile or -ped and -map in the plink2zovek conversion";
+    const std::vector<std::pair<Args, std::string>> cases = {
+        {with({"-ped", "a.ped"}), either},
+        {with({"-map", "a.map"}), either},
+        {with({"-ped", "a.ped", "-map", "a.map"}), either},
+        // The choice of the input comes before the output checks.
+        {Args{"--plink2zovek", "-bfile", "study", "-map", "a.map"}, either},
+        {Args{"--plink2zovek", "-bfile", "study", "-tr", "a.tr", "--binary"},
+         "ERROR! The name of the internal zovek file is mandatory in the plink2zovek conversion"},
+        {Args{"--plink2zovek", "-bfile", "study", "-o", "a.txt", "--binary"},
+         "ERROR! The name of the traduction file is mandatory in the plink2zovek conversion"},
+        {Args{"--plink2zovek", "-bfile", "study", "-o", "a.txt", "-tr", "a.tr"},
+         "ERROR! The data type option is mandatory in the plink2zovek conversion and must be "
+         "either --binary or --continuous"},
+        {with({"-bfile"}), "ERROR! The option -bfile of the plink2zovek conversion needs a value"},
+        {with({"--survival"}), "ERROR! Plink conversion not implemented for survival datasets"},
+        {with({"--bfile", "study"}),
+         "ERROR! Unknown command option for the plink2zovek conversion: --bfile"},
+    };
+    for (const auto& [args, message] : cases) EXPECT_EQ(conversionErrorOf(args), message);
+}
+
 }  // namespace
 }  // namespace zovek
