@@ -271,6 +271,12 @@ AlgoOption readAnalysisCommandLine(const std::vector<std::string>& args) {
         {"-p1file", [&](const std::string& v) { s.topFile = v; }},
         {"-p2file", [&](const std::string& v) { s.permFile = v; }},
         {"-p3prefix", [&](const std::string& v) { s.permFilesPrefix = v; }},
+        {"--threads",
+         [&](const std::string& v) {
+             const int threads = readInteger(v);
+             if (threads < 1) fail("ERROR! The --threads option must be at least 1");
+             s.threadParam = static_cast<unsigned>(threads);
+         }},
         {"-f",
          [&](const std::string& v) {
              s.filterParam = true;

@@ -19,6 +19,9 @@ enum class HypothesisOption { Unset, Association, Epistasis, Additive };
 enum class TestTypeOption { Unset, LikelihoodRatio, Score, FTest, Wald };
 /// Progress on standard error: by default only when standard error is a terminal.
 enum class ProgressOption { Auto, On, Off };
+/// How the scans and permutation counts evaluate the candidates: one statistic call after the
+/// other, or blocks of permutations spread over threads (the same results, bit for bit).
+enum class EngineOption { Fast, Straightforward };
 
 struct RunSettings {
     std::string inFile;
@@ -58,6 +61,12 @@ struct RunSettings {
     std::string adjustFilterList;
 
     ProgressOption progressOption = ProgressOption::Auto;
+
+    /// Threads of the scans and counts ("--threads"); 0: one per processor the process may use.
+    unsigned threadParam = 0;
+    EngineOption engineOption = EngineOption::Fast;
+    /// Permutations evaluated together by the fast engine, 1 to 64.
+    std::uint16_t laneBlockParam = 64;
 };
 
 /// The settings of this process. Tests may assign a fresh `RunSettings{}` to reset them.

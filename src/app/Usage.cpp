@@ -76,6 +76,8 @@ Other:
   --unequal-var-t-test   continuous: Welch t-tests for the cells
   --cox-model            accepted with survival data; no effect
   -e BUCKETS             hash table buckets of the kept results (default 50000)
+  --threads N            threads of the scans and permutations, at least 1 (default: one per
+                         processor the process may run on)
 Conversion (after --plink2zovek):
   -ped FILE              PLINK pedigree file
   -map FILE              PLINK map file

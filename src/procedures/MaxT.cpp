@@ -3,6 +3,7 @@
 #include "procedures/MaxT.hpp"
 
 #include "app/RunSettings.hpp"
+#include "procedures/BlockMaxT.hpp"
 #include "procedures/CandidateScan.hpp"
 #include "procedures/ComputationInfo.hpp"
 #include "procedures/MaxTCounts.hpp"
@@ -14,10 +15,22 @@ namespace {
 
 template <class Record>
 std::vector<Record> computeTopVect() {
-    return scanCandidates<Record>(
-        HashMap::hashTableSize, pairAdjustmentOfRun(),
-        [](const auto& trait, const auto& statistic, const auto& c) { return statistic(trait, c); },
-        [](const Record& a, const Record& b) { return compareTestStatObjects(a, b); });
+    const auto better = [](const Record& a, const Record& b) {
+        return compareTestStatObjects(a, b);
+    };
+    if (settings.engineOption == EngineOption::Straightforward) {
+        return scanCandidates<Record>(
+            HashMap::hashTableSize, pairAdjustmentOfRun(),
+            [](const auto& trait, const auto& statistic, const auto& c) {
+                return statistic(trait, c);
+            },
+            better);
+    }
+    return scanTraitTable<Record>(HashMap::hashTableSize, better,
+                                  [](const auto& trait, const auto& candidates, auto& top,
+                                     ProgressMeter& progress) {
+                                      keepLargestStatistics(trait, candidates, top, progress);
+                                  });
 }
 
 /// The p-value of a record counts the observed data with its permutations: (count + 1).

@@ -9,6 +9,7 @@
 #include "app/RunSettings.hpp"
 #include "procedures/CandidateScan.hpp"
 #include "procedures/ComputationInfo.hpp"
+#include "procedures/MinPBlocks.hpp"
 #include "procedures/MinPCounts.hpp"
 #include "procedures/RankTable.hpp"
 #include "procedures/ResultFileWriter.hpp"
@@ -20,6 +21,11 @@ namespace {
 
 /// Buckets of the "-f" filter set of the minP pair scans.
 constexpr std::size_t kFilterBucketAmount = 1000;
+
+/// Candidates per task of the fast marginal scan: long ranges let a kernel reuse what it
+/// derived from a block for many candidates.
+constexpr std::uint64_t kMinRangeSize = 64;
+constexpr std::uint64_t kMaxRangeSize = 4096;
 
 /// 1 + the stored permutations whose statistic reaches the observed one; a NaN on either side
 /// does not count.
@@ -101,13 +107,31 @@ void MinP::generatePermutations() {
 
 template <class Record>
 std::vector<Record> MinP::computeTopVect() const {
-    return scanCandidates<Record>(
-        kFilterBucketAmount, PairAdjustment::None,
-        [this](const auto& trait, const auto& statistic, const auto& c) {
+    const auto better = [](const Record& a, const Record& b) { return comparePValueObjects(a, b); };
+    if (settings.engineOption == EngineOption::Straightforward) {
+        return scanCandidates<Record>(
+            kFilterBucketAmount, PairAdjustment::None,
+            [this](const auto& trait, const auto& statistic, const auto& c) {
+                using Trait = std::decay_t<decltype(trait)>;
+                return permutationCount(statistic, trait, permutationRows<Trait>(*this), c);
+            },
+            better);
+    }
+    return scanTraitTable<Record>(
+        kFilterBucketAmount, better,
+        [this](const auto& trait, const auto& candidates, auto& top, ProgressMeter& progress) {
             using Trait = std::decay_t<decltype(trait)>;
-            return permutationCount(statistic, trait, permutationRows<Trait>(*this), c);
-        },
-        [](const Record& a, const Record& b) { return comparePValueObjects(a, b); });
+            const LaneStatistic<Trait> statistic(PairAdjustment::None);
+            const DataSetBlocks<Trait> sets(trait, permutationRows<Trait>(*this),
+                                            blockLanesOfRun());
+            WorkerPool pool(threadAmountOfRun());
+            const std::uint64_t rangeSize = std::clamp<std::uint64_t>(
+                candidates.count() / (pool.workers() * 4), kMinRangeSize, kMaxRangeSize);
+            keepInChunks(candidates, top, pool, rangeSize, progress,
+                         [&](std::size_t, CandidateRange range, Record* records) {
+                             countMarginalInBlocks(statistic, sets, candidates, range, records);
+                         });
+        });
 }
 
 template <class Record>
@@ -119,12 +143,21 @@ std::vector<PermutationCount> MinP::computePVect(const std::vector<Record>& top_
 
     const std::uint32_t permutations = settings.permutationParam;
     const RankTable<Candidate> top_pairs_hash_table(top_vect, settings.expertHashTableParam);
-    const CandidateEnumeration<Candidate> candidates(kFilterBucketAmount);
+    const bool inBlocks = settings.engineOption == EngineOption::Fast;
+    // A repeated "-f" entry repeats the very same counts, which lowers no minimum.
+    const CandidateEnumeration<Candidate> candidates(
+        kFilterBucketAmount, inBlocks ? FilterRepeats::Dropped : FilterRepeats::Kept);
+    const auto kept = [&](const Candidate& c) { return top_pairs_hash_table.contains(c); };
     std::vector<PermutationCount> q_vect(permutations + 1, permutations + 1);
     std::vector<TestStat1DObject> test_vect(permutations + 1);
     visitTraitTable([&](const auto& trait) {
         using Trait = std::decay_t<decltype(trait)>;
         const std::vector<Trait>& rows = permutationRows<Trait>(*this);
+        ProgressMeter progress("Step-down minP", candidates.count(), "candidates");
+        if (inBlocks) {
+            stepDownInBlocks(trait, rows, top_vect, candidates, kept, q_vect, p_vect, progress);
+            return;
+        }
         const CandidateStatistic<Trait> statistic(PairAdjustment::None);
         const auto lowerMinima = [&](const Candidate& c) {
             for (std::uint32_t k = 0; k < permutations; ++k) {
@@ -133,9 +166,8 @@ std::vector<PermutationCount> MinP::computePVect(const std::vector<Record>& top_
             test_vect[permutations] = {statistic(trait, c), permutations};
             lowerDataSetMinima(test_vect, q_vect);
         };
-        ProgressMeter progress("Step-down minP", candidates.count(), "candidates");
         candidates.forEach([&](const Candidate& c) {
-            if (!top_pairs_hash_table.contains(c)) {
+            if (!kept(c)) {
                 lowerMinima(c);
                 progress.advance();
             }
@@ -143,9 +175,7 @@ std::vector<PermutationCount> MinP::computePVect(const std::vector<Record>& top_
         for (std::size_t b = resultSize; b-- > 0;) {
             lowerMinima(candidateOf(top_vect[b]));
             progress.advance();
-            const PermutationCount value = top_vect[b].value;
-            p_vect[b] = static_cast<PermutationCount>(std::count_if(
-                q_vect.begin(), q_vect.end(), [&](PermutationCount q) { return q <= value; }));
+            p_vect[b] = dataSetsAtMost(q_vect, top_vect[b].value);
         }
     });
     return p_vect;

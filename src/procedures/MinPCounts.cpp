@@ -20,4 +20,10 @@ void lowerDataSetMinima(std::vector<TestStat1DObject>& test_vect,
     }
 }
 
+PermutationCount dataSetsAtMost(const std::vector<PermutationCount>& q_vect,
+                                PermutationCount value) {
+    return static_cast<PermutationCount>(std::count_if(
+        q_vect.begin(), q_vect.end(), [&](PermutationCount q) { return q <= value; }));
+}
+
 }  // namespace zovek

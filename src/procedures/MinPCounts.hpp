@@ -16,4 +16,8 @@ namespace zovek {
 void lowerDataSetMinima(std::vector<TestStat1DObject>& test_vect,
                         std::vector<PermutationCount>& q_vect);
 
+/// The data sets whose smallest count is at most `value`.
+PermutationCount dataSetsAtMost(const std::vector<PermutationCount>& q_vect,
+                                PermutationCount value);
+
 }  // namespace zovek

@@ -132,6 +132,13 @@ inline PairAdjustment pairAdjustmentOfRun() {
     return settings.adjustFilterParam ? PairAdjustment::ListedMarkers : PairAdjustment::EveryPair;
 }
 
+/// The statistic a pair gets: the plain pair statistic, or the adjusted one with its flags.
+struct PairCall {
+    bool adjusted = false;
+    bool adjustFirst = false;
+    bool adjustSecond = false;
+};
+
 /// The statistic of a candidate on a given trait table (the table in its current order, or a
 /// stored permutation of it), without diagnostics.
 template <class Trait>
@@ -149,22 +156,29 @@ public:
         }
     }
 
+    /// Which statistic the adjustment rule gives the pair.
+    PairCall callFor(MarkerPair p) const {
+        if (adjustment_ == PairAdjustment::EveryPair) return {true, true, true};
+        if (adjustment_ == PairAdjustment::ListedMarkers) {
+            const bool adjustFirst = adjust_filter_hash->isInHashTable(p.i);
+            const bool adjustSecond = adjust_filter_hash->isInHashTable(p.j);
+            return {adjustFirst || adjustSecond, adjustFirst, adjustSecond};
+        }
+        return {};
+    }
+
     double operator()(const Trait& trait, Marker m) const {
         return TraitStatistics<Trait>::marker(trait, m.i, false);
     }
 
-    double operator()(const Trait& trait, MarkerPair p) const {
+    double operator()(const Trait& trait, MarkerPair p) const { return (*this)(trait, p, callFor(p)); }
+
+    /// The pair statistic `call` names.
+    double operator()(const Trait& trait, MarkerPair p, PairCall call) const {
         if constexpr (TraitStatistics<Trait>::hasAdjustment) {
-            if (adjustment_ == PairAdjustment::EveryPair) {
-                return TraitStatistics<Trait>::adjustedPair(trait, p.i, p.j, true, true);
-            }
-            if (adjustment_ == PairAdjustment::ListedMarkers) {
-                const bool adjustFirst = adjust_filter_hash->isInHashTable(p.i);
-                const bool adjustSecond = adjust_filter_hash->isInHashTable(p.j);
-                if (adjustFirst || adjustSecond) {
-                    return TraitStatistics<Trait>::adjustedPair(trait, p.i, p.j, adjustFirst,
-                                                                adjustSecond);
-                }
+            if (call.adjusted) {
+                return TraitStatistics<Trait>::adjustedPair(trait, p.i, p.j, call.adjustFirst,
+                                                            call.adjustSecond);
             }
         }
         return TraitStatistics<Trait>::pair(trait, p.i, p.j, false);

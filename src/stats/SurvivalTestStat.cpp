@@ -1,6 +1,6 @@
-// Survival statistics of a marker pair: the subjects are put in time order once per call, one
-// logrank walk labels every cell against the rest, and the labels decide which pooled groups
-// the final logrank test compares.
+// Survival statistics of a marker pair: the subjects are put in time order (once per trait
+// vector, or by the caller), one logrank walk labels every cell against the rest, and the labels
+// decide which pooled groups the final logrank test compares.
 #include "stats/SurvivalTestStat.hpp"
 
 #include <algorithm>
@@ -32,10 +32,7 @@ const std::vector<std::uint32_t>& timeOrder(const std::vector<SurvivalObject>& d
     if (!unchanged) {
         times.resize(n);
         for (std::size_t i = 0; i < n; ++i) times[i] = diagnostic_vect[i].time;
-        order.resize(n);
-        std::iota(order.begin(), order.end(), 0u);
-        std::sort(order.begin(), order.end(),
-                  [](std::uint32_t a, std::uint32_t b) { return times[a] < times[b]; });
+        SurvivalTestStat::orderByTime(diagnostic_vect, order);
     }
     return order;
 }
@@ -126,8 +123,25 @@ double SurvivalTestStat::computeSurvival1DTestStat(const std::vector<SurvivalObj
     return 0.0;
 }
 
+void SurvivalTestStat::orderByTime(const std::vector<SurvivalObject>& diagnostic_vect,
+                                   std::vector<std::uint32_t>& time_order) {
+    time_order.resize(diagnostic_vect.size());
+    std::iota(time_order.begin(), time_order.end(), 0u);
+    std::sort(time_order.begin(), time_order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return diagnostic_vect[a].time < diagnostic_vect[b].time;
+    });
+}
+
 double SurvivalTestStat::computeSurvival2DTestStat(
     const std::vector<SurvivalObject>& diagnostic_vect, const GenotypeColumn& snp1,
+    const GenotypeColumn& snp2, std::uint16_t dim1, std::uint16_t dim2, bool verboseOption) {
+    return computeSurvival2DTestStatInTimeOrder(diagnostic_vect, timeOrder(diagnostic_vect), snp1,
+                                                snp2, dim1, dim2, verboseOption);
+}
+
+double SurvivalTestStat::computeSurvival2DTestStatInTimeOrder(
+    const std::vector<SurvivalObject>& diagnostic_vect,
+    const std::vector<std::uint32_t>& time_order, const GenotypeColumn& snp1,
     const GenotypeColumn& snp2, std::uint16_t dim1, std::uint16_t dim2, bool verboseOption) {
     thread_local std::vector<SurvivalGroupObject> group_vect;
     thread_local std::vector<std::uint64_t> groups_size_vect;
@@ -137,7 +151,7 @@ double SurvivalTestStat::computeSurvival2DTestStat(
     group_vect.resize(diagnostic_vect.size());
     // Fields are written one by one: a whole-record copy of a freshly built record stalls.
     SurvivalGroupObject* next = group_vect.data();
-    for (std::uint32_t i : timeOrder(diagnostic_vect)) {
+    for (std::uint32_t i : time_order) {
         if (snp1[i] == kMissingGenotype || snp2[i] == kMissingGenotype) continue;
         const auto group = static_cast<std::uint16_t>(snp1[i] * dim2 + snp2[i]);
         next->time = diagnostic_vect[i].time;

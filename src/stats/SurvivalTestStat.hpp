@@ -23,6 +23,18 @@ class SurvivalTestStat {
                                             std::uint16_t dim1, std::uint16_t dim2,
                                             bool verboseOption);
 
+    /// `computeSurvival2DTestStat` with the subjects of `diagnostic_vect` already put in time
+    /// order: `time_order` lists every subject index, in ascending time (see `orderByTime`).
+    static double computeSurvival2DTestStatInTimeOrder(
+        const std::vector<SurvivalObject>& diagnostic_vect,
+        const std::vector<std::uint32_t>& time_order, const GenotypeColumn& snp1,
+        const GenotypeColumn& snp2, std::uint16_t dim1, std::uint16_t dim2, bool verboseOption);
+
+    /// Fills `time_order` with the subject indices of `diagnostic_vect` in ascending time. Any
+    /// order of tied times gives the same statistics: tied times form one run of the walks.
+    static void orderByTime(const std::vector<SurvivalObject>& diagnostic_vect,
+                            std::vector<std::uint32_t>& time_order);
+
     /// Logrank chi-square of the subjects in cells labelled `letter1` against those labelled
     /// `letter2` (others take no part); 0 without variance. `hlo_matrix` holds one label per
     /// cell index; `group_vect` may come in any order.

@@ -1,0 +1,141 @@
+// The statistic of a candidate on a block of trait vectors at once, one lane per vector (the
+// observed trait, a permutation of it): a block kernel of the trait type where one exists and
+// covers the candidate, otherwise the statistic called on each lane. Both give the same bits.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "app/InputTables.hpp"
+#include "app/RunSettings.hpp"
+#include "procedures/CandidateEnumeration.hpp"
+#include "procedures/StatisticSelection.hpp"
+#include "stats/SurvivalBlockKernel.hpp"
+
+namespace zovek {
+
+/// Most lanes of a block.
+constexpr std::size_t kMaxBlockLanes = 64;
+
+/// The lanes of the fast engine's blocks: `laneBlockParam` within 1 .. kMaxBlockLanes.
+inline std::size_t blockLanesOfRun() {
+    return std::clamp<std::size_t>(settings.laneBlockParam, 1, kMaxBlockLanes);
+}
+
+/// The block kernel of a trait type and its layout of a block; `void` where there is none.
+template <class Trait>
+struct BlockKernelOf {
+    using Kernel = void;
+    using Block = void;
+};
+template <>
+struct BlockKernelOf<SurvivalTrait> {
+    using Kernel = SurvivalBlockKernel;
+    using Block = SurvivalTraitBlock;
+};
+
+template <class Trait>
+constexpr bool hasBlockKernel = !std::is_void_v<typename BlockKernelOf<Trait>::Kernel>;
+
+/// Whether `Kernel` evaluates main-effect adjusted pairs.
+template <class Kernel, class = void>
+struct KernelAdjusts : std::false_type {};
+template <class Kernel>
+struct KernelAdjusts<Kernel, std::void_t<decltype(&Kernel::adjustedPair)>> : std::true_type {};
+
+/// The trait vectors of one block: what each lane's statistic reads, and the kernel's layout of
+/// the same vectors.
+template <class Trait>
+class LaneBlock {
+    using KernelBlock = typename BlockKernelOf<Trait>::Block;
+    /// Stands in for the kernel layout of a trait type without a kernel.
+    struct NoKernelBlock {
+        NoKernelBlock(std::size_t, std::size_t) {}
+        void setLane(std::size_t, const Trait&) {}
+    };
+    using Layout = std::conditional_t<hasBlockKernel<Trait>, KernelBlock, NoKernelBlock>;
+
+  public:
+    /// `lanes` (1 to kMaxBlockLanes) lanes of `subjects` subjects.
+    LaneBlock(std::size_t subjects, std::size_t lanes)
+        : copies_(lanes), lanes_(lanes, nullptr), layout_(subjects, lanes) {}
+
+    std::size_t lanes() const { return lanes_.size(); }
+
+    /// Sets `lane` to a copy of `trait`.
+    void copyLane(std::size_t lane, const Trait& trait) {
+        copies_[lane] = trait;
+        lanes_[lane] = &copies_[lane];
+        layout_.setLane(lane, trait);
+    }
+    /// Sets `lane` to `trait` itself, which must outlive the block.
+    void referLane(std::size_t lane, const Trait& trait) {
+        lanes_[lane] = &trait;
+        layout_.setLane(lane, trait);
+    }
+
+    const Trait& trait(std::size_t lane) const { return *lanes_[lane]; }
+    const Layout& layout() const { return layout_; }
+
+  private:
+    std::vector<Trait> copies_;
+    std::vector<const Trait*> lanes_;
+    Layout layout_;
+};
+
+/// The statistic of the run settings on every lane of a block. Const and safe to share between
+/// threads: the kernels and statistics keep their scratch per thread.
+template <class Trait>
+class LaneStatistic {
+    using Kernel = typename BlockKernelOf<Trait>::Kernel;
+    struct NoKernel {};
+    using KernelSlot = std::conditional_t<hasBlockKernel<Trait>, Kernel, NoKernel>;
+
+  public:
+    explicit LaneStatistic(PairAdjustment adjustment) : statistic_(adjustment) {
+        if constexpr (hasBlockKernel<Trait>) kernel_.emplace(tables);
+    }
+
+    /// `out[lane]` for every lane of `block`.
+    void evaluate(const LaneBlock<Trait>& block, Marker m, double* out) const {
+        if constexpr (hasBlockKernel<Trait>) {
+            if (kernel_->coversMarker(m.i)) {
+                kernel_->marker(block.layout(), m.i, out);
+                return;
+            }
+        }
+        for (std::size_t lane = 0; lane < block.lanes(); ++lane) {
+            out[lane] = statistic_(block.trait(lane), m);
+        }
+    }
+
+    void evaluate(const LaneBlock<Trait>& block, MarkerPair p, double* out) const {
+        const PairCall call = statistic_.callFor(p);
+        if constexpr (hasBlockKernel<Trait>) {
+            if (kernel_->coversPair(p.i, p.j)) {
+                if (!call.adjusted) {
+                    kernel_->pair(block.layout(), p.i, p.j, out);
+                    return;
+                }
+                if constexpr (KernelAdjusts<Kernel>::value) {
+                    kernel_->adjustedPair(block.layout(), p.i, p.j, call.adjustFirst,
+                                          call.adjustSecond, out);
+                    return;
+                }
+            }
+        }
+        for (std::size_t lane = 0; lane < block.lanes(); ++lane) {
+            out[lane] = statistic_(block.trait(lane), p, call);
+        }
+    }
+
+  private:
+    CandidateStatistic<Trait> statistic_;
+    std::optional<KernelSlot> kernel_;
+};
+
+}  // namespace zovek

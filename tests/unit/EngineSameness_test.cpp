@@ -1,0 +1,392 @@
+// The fast engine against the straightforward one: whole maxT (sequential and the three parallel
+// steps), minP and marginal runs on many random data sets of every data type and mode, in both
+// dimensions, with "-f" (a name listed twice too), "-a" and both adjustments and "--verbose",
+// must write byte for byte the same result, top and permutation files and standard output, and
+// leave the trait table in the same order, whatever the threads and the lanes of a block.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CoutCapture.hpp"
+#include "MaxTFixture.hpp"
+#include "app/ZovekError.hpp"
+#include "procedures/MaxT.hpp"
+#include "procedures/MinP.hpp"
+
+namespace zovek {
+namespace {
+
+using zovek_test::ProcedureTest;
+
+enum class Procedure { MaxTSequential, MaxTParallel, MinP, MargP };
+
+/// One mode of the statistics: the settings it sets and the dimensions it allows.
+struct Mode {
+    const char* name;
+    DataTypeOption type;
+    std::function<void(RunSettings&)> apply;
+    bool single = true;  ///< valid for dimension 1
+    bool pairs = true;   ///< valid for dimension 2
+    bool adjustable = false;
+};
+
+void hlo(RunSettings& s, GenerationOption generation, AnalysisOption analysis) {
+    s.mainModeOption = MainModeOption::HloMode;
+    s.generationOption = generation;
+    s.analysisOption = analysis;
+}
+void traditional(RunSettings& s, HypothesisOption hypothesis, TestTypeOption test) {
+    s.mainModeOption = MainModeOption::TraditionalMode;
+    s.hypothesisOption = hypothesis;
+    s.testTypeOption = test;
+}
+
+std::vector<Mode> modes() {
+    using G = GenerationOption;
+    using A = AnalysisOption;
+    using H = HypothesisOption;
+    using T = TestTypeOption;
+    std::vector<Mode> all;
+    for (DataTypeOption type : {DataTypeOption::Binary, DataTypeOption::Continuous,
+                                DataTypeOption::Survival, DataTypeOption::Multi}) {
+        const bool classical = type == DataTypeOption::Binary || type == DataTypeOption::Continuous;
+        for (A analysis : {A::HVsL, A::TwoTests}) {
+            const bool adjustable =
+                classical && (type == DataTypeOption::Binary || analysis == A::TwoTests);
+            all.push_back({"hlo-one-cell", type,
+                           [=](RunSettings& s) { hlo(s, G::OneCellApproach, analysis); }, true,
+                           true, adjustable});
+            if (classical) {
+                all.push_back({"hlo-ranking", type,
+                               [=](RunSettings& s) { hlo(s, G::HloRanking, analysis); }});
+            }
+        }
+    }
+    const DataTypeOption binary = DataTypeOption::Binary;
+    const DataTypeOption continuous = DataTypeOption::Continuous;
+    all.push_back({"multi-mode", binary,
+                   [](RunSettings& s) { s.mainModeOption = MainModeOption::MultiMode; }});
+    all.push_back({"kiv-like", binary,
+                   [](RunSettings& s) { s.mainModeOption = MainModeOption::KivLikeMode; }});
+    for (T test : {T::Score, T::LikelihoodRatio}) {
+        all.push_back(
+            {"association", binary, [=](RunSettings& s) { traditional(s, H::Association, test); }});
+        all.push_back({"epistasis", binary,
+                       [=](RunSettings& s) { traditional(s, H::Epistasis, test); }, false});
+    }
+    for (T test : {T::FTest, T::Wald}) {
+        all.push_back({"association", continuous,
+                       [=](RunSettings& s) { traditional(s, H::Association, test); }});
+        all.push_back({"epistasis", continuous,
+                       [=](RunSettings& s) { traditional(s, H::Epistasis, test); }, false});
+    }
+    for (T test : {T::Unset, T::Wald}) {
+        all.push_back({"additive", continuous,
+                       [=](RunSettings& s) { traditional(s, H::Additive, test); }, true, false});
+    }
+    for (A analysis : {A::HVsL, A::TwoTests}) {
+        all.push_back({"hlo-one-cell-welch", continuous, [=](RunSettings& s) {
+                           hlo(s, G::OneCellApproach, analysis);
+                           s.unequalVarParam = true;
+                       }});
+    }
+    return all;
+}
+
+/// Random genotypes with missing codes, markers of one to four codes, and a trait of the data
+/// type that depends on the first two markers, with tied values.
+void makeData(DataTypeOption type, std::mt19937& generator) {
+    auto& t = tables;
+    const std::size_t subjects = std::uniform_int_distribution<std::size_t>(25, 140)(generator);
+    const std::size_t markers = std::uniform_int_distribution<std::size_t>(4, 8)(generator);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    for (std::size_t m = 0; m < markers; ++m) {
+        // Mostly three codes; now and then one, two or four (the last outside every kernel).
+        const int codes = std::discrete_distribution<int>({0, 1, 2, 12, 2})(generator);
+        const double missing = uniform(generator) < 0.4 ? 0.06 : 0.0;
+        GenotypeColumn column(subjects);
+        int largest = 0;
+        for (GenotypeCode& c : column) {
+            c = uniform(generator) < missing
+                    ? kMissingGenotype
+                    : static_cast<GenotypeCode>(
+                          std::uniform_int_distribution<int>(0, codes - 1)(generator));
+            largest = std::max<int>(largest, c);
+        }
+        t.snp_matrix.push_back(column);
+        t.dimension_vect.push_back(static_cast<std::uint16_t>(largest + 1));
+        t.snp_names.push_back("marker_" + std::to_string(m));
+    }
+    const auto risk = [&](std::size_t s) {
+        return std::max<int>(t.snp_matrix[0][s], 0) + std::max<int>(t.snp_matrix[1][s], 0);
+    };
+    std::normal_distribution<double> noise(0.0, 1.0);
+    const std::size_t traits = std::uniform_int_distribution<std::size_t>(2, 3)(generator);
+    t.multi_diagnostic_matrix = MultiTraitMatrix(traits);
+    for (std::size_t s = 0; s < subjects; ++s) {
+        const int r = risk(s);
+        switch (type) {
+            case DataTypeOption::Binary: {
+                const bool affected = uniform(generator) < 0.25 + 0.12 * r;
+                t.binary_diagnostic_vect.push_back(affected ? 1 : 0);
+                if (affected) ++t.affected_amount;
+                break;
+            }
+            case DataTypeOption::Continuous:
+                // Rounded now and then, so that equal values occur.
+                t.continuous_diagnostic_vect.push_back(
+                    uniform(generator) < 0.2 ? static_cast<double>(r) : 0.7 * r + noise(generator));
+                break;
+            case DataTypeOption::Survival:
+                t.survival_diagnostic_vect.push_back(
+                    {std::floor(1.0 + 20.0 * uniform(generator) / (1.0 + r)),
+                     uniform(generator) < 0.3});
+                break;
+            default: {
+                std::vector<double> row;
+                for (std::size_t k = 0; k < traits; ++k)
+                    row.push_back(0.5 * k * r + noise(generator));
+                t.multi_diagnostic_matrix.appendRow(row);
+                break;
+            }
+        }
+    }
+    t.unaffected_amount = t.binary_diagnostic_vect.size() - t.affected_amount;
+    // The data-file reader hands survival subjects over in time order.
+    if (type == DataTypeOption::Survival) {
+        std::vector<std::size_t> order(subjects);
+        for (std::size_t s = 0; s < subjects; ++s) order[s] = s;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return t.survival_diagnostic_vect[a].time < t.survival_diagnostic_vect[b].time;
+        });
+        std::vector<SurvivalObject> sorted;
+        std::vector<GenotypeColumn> columns(markers, GenotypeColumn(subjects));
+        for (std::size_t s = 0; s < subjects; ++s) {
+            sorted.push_back(t.survival_diagnostic_vect[order[s]]);
+            for (std::size_t m = 0; m < markers; ++m) columns[m][s] = t.snp_matrix[m][order[s]];
+        }
+        t.survival_diagnostic_vect = sorted;
+        t.snp_matrix = columns;
+    }
+}
+
+/// Everything a run leaves behind.
+struct Outcome {
+    std::string out;
+    std::map<std::string, std::string> files;
+    std::string traitTable;
+};
+
+std::string bytesOf(const void* data, std::size_t size) {
+    return std::string(static_cast<const char*>(data), size);
+}
+
+/// The trait table as bytes, so that the comparison sees every bit.
+std::string traitBytes() {
+    const auto& t = tables;
+    std::string bytes =
+        bytesOf(t.binary_diagnostic_vect.data(), t.binary_diagnostic_vect.size() * 2) +
+        bytesOf(t.continuous_diagnostic_vect.data(), t.continuous_diagnostic_vect.size() * 8);
+    for (const SurvivalObject& s : t.survival_diagnostic_vect) {
+        bytes += bytesOf(&s.time, sizeof s.time) + (s.censoring ? '1' : '0');
+    }
+    for (std::size_t r = 0; r < t.multi_diagnostic_matrix.rows(); ++r) {
+        bytes += bytesOf(t.multi_diagnostic_matrix.row(r),
+                         t.multi_diagnostic_matrix.traitAmount() * sizeof(double));
+    }
+    return bytes;
+}
+
+/// How an engine is set up.
+struct Engine {
+    EngineOption option;
+    unsigned threads;
+    std::uint16_t lanes;
+};
+
+std::string engineName(const Engine& e) {
+    std::ostringstream name;
+    name << (e.option == EngineOption::Fast ? "fast" : "straightforward") << ", " << e.threads
+         << " threads, " << e.lanes << " lanes";
+    return name.str();
+}
+
+class EngineSameness : public ProcedureTest {
+  protected:
+    /// One configuration: settings to start every step from, the data, and the run.
+    struct Configuration {
+        std::string name;
+        RunSettings base;
+        InputTables data;
+        Procedure run;
+        std::uint16_t secondPermutations;  ///< of the second step 2 run of a parallel analysis
+    };
+
+    /// Runs one procedure step, recording what it prints; an error is recorded as its message.
+    void step(const RunSettings& s, Outcome& outcome, const std::function<void()>& procedure) {
+        settings = s;
+        CoutCapture capture;
+        try {
+            procedure();
+        } catch (const ZovekError& error) {
+            outcome.out += std::string("thrown: ") + error.what() + '\n';
+        }
+        outcome.out += capture.text();
+    }
+
+    Outcome runWith(const Configuration& c, const Engine& engine) {
+        for (const std::string& name : files()) zovek_test::fs::remove(dir / name);
+        tables = c.data;
+        RunSettings s = c.base;
+        s.engineOption = engine.option;
+        s.threadParam = engine.threads;
+        s.laneBlockParam = engine.lanes;
+        Outcome outcome;
+        switch (c.run) {
+            case Procedure::MaxTSequential:
+                step(s, outcome, [] { MaxT(); });
+                break;
+            case Procedure::MaxTParallel: {
+                s.executionOption = ExecutionOption::Parallel;
+                s.parallelStepOption = ParallelStepOption::Pstep1;
+                step(s, outcome, [] { MaxT(); });
+                const std::uint16_t firstPermutations = s.permutationParam;
+                s.parallelStepOption = ParallelStepOption::Pstep2;
+                for (int k = 1; k <= 2; ++k) {
+                    tables = c.data;
+                    s.permFile = path("permut" + std::to_string(k) + ".txt");
+                    s.randomParam = c.base.randomParam + k;
+                    s.permutationParam = k == 1 ? firstPermutations : c.secondPermutations;
+                    step(s, outcome, [] { MaxT(); });
+                }
+                s.parallelStepOption = ParallelStepOption::Pstep3;
+                s.permFilesAmount = 2;
+                s.permutationParam =
+                    static_cast<std::uint16_t>(firstPermutations + c.secondPermutations);
+                step(s, outcome, [] { MaxT(); });
+                break;
+            }
+            case Procedure::MinP:
+                step(s, outcome, [] { MinP(false); });
+                break;
+            case Procedure::MargP:
+                step(s, outcome, [] { MinP(true); });
+                break;
+        }
+        for (const std::string& name : files()) outcome.files[name] = read(name);
+        outcome.traitTable = traitBytes();
+        return outcome;
+    }
+
+    /// Random settings around `mode` for `run` in `dimension`, on fresh random data.
+    Configuration configure(const Mode& mode, std::uint16_t dimension, Procedure run,
+                            AdjustOption adjust, bool listedAdjustment, std::mt19937& generator) {
+        tables = InputTables{};
+        makeData(mode.type, generator);
+        std::uniform_int_distribution<int> coin(0, 9);
+        RunSettings& s = settings;
+        s = RunSettings{};
+        s.outFile = path("result.txt");
+        s.topFile = path("topfile.txt");
+        s.permFilesPrefix = path("permut");
+        s.progressOption = ProgressOption::Off;
+        s.executionOption = ExecutionOption::Sequential;
+        s.dataTypeOption = mode.type;
+        s.dimensionParam = dimension;
+        mode.apply(s);
+        s.minGroupSizeParam = static_cast<std::uint16_t>(2 + coin(generator) % 5);
+        s.pvalParam = coin(generator) < 5 ? 0.3 : 0.05;
+        s.targetParam = 0.3;
+        s.resultSizeParam = static_cast<std::uint16_t>(1 + coin(generator));
+        // Mostly not a multiple of the lanes of a block.
+        s.permutationParam = static_cast<std::uint16_t>(5 + 3 * coin(generator));
+        s.randomParam = generator();
+        s.expertHashTableParam = static_cast<std::uint16_t>(1 + coin(generator) % 3);
+        s.verboseParam = coin(generator) < 3;
+        const std::uint64_t markers = tables.snp_matrix.size();
+        if (dimension == 2 && coin(generator) < 4) {
+            s.filterParam = true;
+            tables.snp_filter_vect = {generator() % markers};
+            // A name given twice enumerates its pairs twice.
+            if (coin(generator) < 5) tables.snp_filter_vect.push_back(tables.snp_filter_vect[0]);
+            if (coin(generator) < 3) tables.snp_filter_vect.push_back(generator() % markers);
+        }
+        s.adjustOption = adjust;
+        if (listedAdjustment) {
+            s.adjustFilterParam = true;
+            tables.adjust_filter_vect = {generator() % markers};
+        }
+        std::ostringstream name;
+        name << mode.name << " (type " << static_cast<int>(mode.type) << ", main mode "
+             << static_cast<int>(s.mainModeOption) << ", test "
+             << static_cast<int>(s.testTypeOption) << ", analysis "
+             << static_cast<int>(s.analysisOption) << "), dimension " << dimension << ", run "
+             << static_cast<int>(run) << ", adjust " << static_cast<int>(adjust)
+             << (listedAdjustment ? " listed" : "") << (s.filterParam ? ", -f" : "")
+             << (s.verboseParam ? ", verbose" : "") << ", P " << s.permutationParam;
+        return {name.str(), s, tables, run, static_cast<std::uint16_t>(4 + coin(generator))};
+    }
+
+    void expectSameEverywhere(const Configuration& c) {
+        const Outcome reference = runWith(c, {EngineOption::Straightforward, 1, 64});
+        ASSERT_TRUE(reference.files.count("result.txt") || reference.files.count("topfile.txt"))
+            << c.name << ": nothing written";
+        for (const Engine& engine :
+             {Engine{EngineOption::Fast, 1, 1}, Engine{EngineOption::Fast, 1, 64},
+              Engine{EngineOption::Fast, 3, 5}, Engine{EngineOption::Fast, 7, 3}}) {
+            const Outcome fast = runWith(c, engine);
+            EXPECT_EQ(fast.out, reference.out) << c.name << " / " << engineName(engine);
+            EXPECT_EQ(fast.files, reference.files) << c.name << " / " << engineName(engine);
+            EXPECT_TRUE(fast.traitTable == reference.traitTable)
+                << c.name << " / " << engineName(engine) << ": trait table order";
+        }
+    }
+
+    /// Every mode of `type` in every run it allows, on `rounds` random data sets each.
+    void checkDataType(DataTypeOption type, unsigned seed, int rounds) {
+        std::mt19937 generator(seed);
+        for (int round = 0; round < rounds; ++round) {
+            for (const Mode& mode : modes()) {
+                if (mode.type == type) checkMode(mode, generator);
+            }
+        }
+    }
+
+    void checkMode(const Mode& mode, std::mt19937& generator) {
+        const Procedure all[] = {Procedure::MaxTSequential, Procedure::MaxTParallel,
+                                 Procedure::MinP, Procedure::MargP};
+        for (std::uint16_t dimension : {1, 2}) {
+            if ((dimension == 1 && !mode.single) || (dimension == 2 && !mode.pairs)) continue;
+            for (Procedure run : all) {
+                expectSameEverywhere(
+                    configure(mode, dimension, run, AdjustOption::Unset, false, generator));
+            }
+            if (dimension == 1 || !mode.adjustable) continue;
+            // Main-effect adjustment exists for maxT only.
+            for (AdjustOption adjust : {AdjustOption::CoDominant, AdjustOption::Additive}) {
+                for (bool listed : {false, true}) {
+                    for (Procedure run : {Procedure::MaxTSequential, Procedure::MaxTParallel}) {
+                        expectSameEverywhere(
+                            configure(mode, dimension, run, adjust, listed, generator));
+                    }
+                }
+            }
+        }
+    }
+};
+
+TEST_F(EngineSameness, BinaryRuns) { checkDataType(DataTypeOption::Binary, 101, 3); }
+TEST_F(EngineSameness, ContinuousRuns) { checkDataType(DataTypeOption::Continuous, 202, 3); }
+TEST_F(EngineSameness, SurvivalRuns) { checkDataType(DataTypeOption::Survival, 303, 6); }
+TEST_F(EngineSameness, MultiTraitRuns) { checkDataType(DataTypeOption::Multi, 404, 6); }
+
+}  // namespace
+}  // namespace zovek
