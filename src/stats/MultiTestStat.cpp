@@ -80,10 +80,10 @@ void formCells(const MultiTraitMatrix& diagnostic_matrix, std::size_t subjects, 
 /// Scatter about `mean` of the subjects of the cells c with `inGroup(c)`, from the cell
 /// summaries: the sum over those cells of varnum + n × (average − mean)(average − mean)ᵀ.
 template <class InGroup>
-void groupScatter(const std::vector<MultiTraitGroupObject>& student_matrix, InGroup inGroup,
+void groupScatter(const MultiTraitGroupObject* student_matrix, std::size_t count, InGroup inGroup,
                   const std::vector<double>& mean, std::size_t T, std::vector<double>& scatter) {
     scatter.assign(T * T, 0.0);
-    for (std::size_t c = 0; c < student_matrix.size(); ++c) {
+    for (std::size_t c = 0; c < count; ++c) {
         if (!inGroup(c)) continue;
         const MultiTraitGroupObject& cell = student_matrix[c];
         const double n = static_cast<double>(cell.n);
@@ -98,11 +98,11 @@ void groupScatter(const std::vector<MultiTraitGroupObject>& student_matrix, InGr
 }
 
 /// Labels every cell by its Hotelling test against all other cells.
-void labelCells(std::size_t T, MultiScratch& s) {
-    const std::vector<MultiTraitGroupObject>& cells = s.student_matrix;
+void labelCells(const MultiTraitGroupObject* cells, std::size_t count, std::size_t T,
+                MultiScratch& s) {
     std::uint64_t N = 0;
-    for (const MultiTraitGroupObject& cell : cells) N += cell.n;
-    s.hlo_matrix.assign(cells.size(), 'O');
+    for (std::size_t c = 0; c < count; ++c) N += cells[c].n;
+    s.hlo_matrix.assign(count, 'O');
     // With N ≤ T + 1 the F distribution has no second degree of freedom: no cell is tested.
     if (N <= T + 1) return;
 
@@ -110,27 +110,26 @@ void labelCells(std::size_t T, MultiScratch& s) {
     bool haveCriticalValue = false;
     double F_critical_value = 0.0;
     s.mean2.resize(T);
-    for (std::size_t c = 0; c < cells.size(); ++c) {
+    for (std::size_t c = 0; c < count; ++c) {
         const std::uint64_t n1 = cells[c].n;
         const std::uint64_t n2 = N - n1;
         if (n1 < minGroup || n2 < minGroup) continue;
         const auto rest = [c](std::size_t other) { return other != c; };
         for (std::size_t t = 0; t < T; ++t) {
             double sum = 0.0;
-            for (std::size_t other = 0; other < cells.size(); ++other) {
+            for (std::size_t other = 0; other < count; ++other) {
                 if (rest(other)) sum += cells[other].sum_vect[t];
             }
             s.mean2[t] = sum / static_cast<double>(n2);
         }
-        groupScatter(cells, rest, s.mean2, T, s.scatter2);
+        groupScatter(cells, count, rest, s.mean2, T, s.scatter2);
         const HotellingResult test = computeHotellingTest(
             static_cast<double>(n1), cells[c].average_vect.data(), cells[c].varnum_matrix.data(),
             static_cast<double>(n2), s.mean2.data(), s.scatter2.data(), T);
         if (!test.success) continue;
         if (!haveCriticalValue) {
-            F_critical_value =
-                fisherFCriticalValue(static_cast<double>(T), static_cast<double>(N - T - 1),
-                                     settings.pvalParam);
+            F_critical_value = fisherFCriticalValue(
+                static_cast<double>(T), static_cast<double>(N - T - 1), settings.pvalParam);
             haveCriticalValue = true;
         }
         // A value equal to the critical value is not significant; a zero risk counts as H.
@@ -140,8 +139,9 @@ void labelCells(std::size_t T, MultiScratch& s) {
 }
 
 /// Size, mean vector and scatter matrix of the union of the pooled groups in `classes`.
-double poolClasses(unsigned classes, std::size_t T, const MultiScratch& s,
-                   std::vector<double>& mean, std::vector<double>& scatter) {
+double poolClasses(const MultiTraitGroupObject* cells, std::size_t count, unsigned classes,
+                   std::size_t T, const MultiScratch& s, std::vector<double>& mean,
+                   std::vector<double>& scatter) {
     double n = 0.0;
     bool first = true;
     mean.resize(T);
@@ -159,34 +159,37 @@ double poolClasses(unsigned classes, std::size_t T, const MultiScratch& s,
     const auto inClasses = [&](std::size_t c) {
         return (classes & bit(labelClass(s.hlo_matrix[c]))) != 0;
     };
-    groupScatter(s.student_matrix, inClasses, mean, T, scatter);
+    groupScatter(cells, count, inClasses, mean, T, scatter);
     return n;
 }
 
 /// The Hotelling test of the pooled groups `classes1` against `classes2`.
-HotellingResult testClasses(unsigned classes1, unsigned classes2, std::size_t T, MultiScratch& s) {
-    const double n1 = poolClasses(classes1, T, s, s.mean1, s.scatter1);
-    const double n2 = poolClasses(classes2, T, s, s.mean2, s.scatter2);
+HotellingResult testClasses(const MultiTraitGroupObject* cells, std::size_t count,
+                            unsigned classes1, unsigned classes2, std::size_t T, MultiScratch& s) {
+    const double n1 = poolClasses(cells, count, classes1, T, s, s.mean1, s.scatter1);
+    const double n2 = poolClasses(cells, count, classes2, T, s, s.mean2, s.scatter2);
     return computeHotellingTest(n1, s.mean1.data(), s.scatter1.data(), n2, s.mean2.data(),
                                 s.scatter2.data(), T);
 }
 
 /// The F of the pooled group `tested` against the union `rest`, 0 when `tested` is empty or
 /// the test fails.
-double testAgainstRest(LabelClass tested, unsigned rest, std::size_t T, MultiScratch& s) {
+double testAgainstRest(const MultiTraitGroupObject* cells, std::size_t count, LabelClass tested,
+                       unsigned rest, std::size_t T, MultiScratch& s) {
     if (s.classN[tested] == 0.0) return 0.0;
-    const HotellingResult test = testClasses(bit(tested), rest, T, s);
+    const HotellingResult test = testClasses(cells, count, bit(tested), rest, T, s);
     return test.success ? test.F : 0.0;
 }
 
 /// Compares the pooled H, L and O groups by the final contrast of the run.
-double contrastGroups(std::size_t T, MultiScratch& s, bool verboseOption) {
+double contrastGroups(const MultiTraitGroupObject* cells, std::size_t count, std::size_t T,
+                      MultiScratch& s, bool verboseOption) {
     for (unsigned k = 0; k < kClassCount; ++k) {
         s.classN[k] = 0.0;
         s.classX[k].assign(T, 0.0);
     }
-    for (std::size_t c = 0; c < s.student_matrix.size(); ++c) {
-        const MultiTraitGroupObject& cell = s.student_matrix[c];
+    for (std::size_t c = 0; c < count; ++c) {
+        const MultiTraitGroupObject& cell = cells[c];
         const LabelClass k = labelClass(s.hlo_matrix[c]);
         s.classN[k] += static_cast<double>(cell.n);
         for (std::size_t t = 0; t < T; ++t) s.classX[k][t] += cell.sum_vect[t];
@@ -197,7 +200,7 @@ double contrastGroups(std::size_t T, MultiScratch& s, bool verboseOption) {
             if (verboseOption) std::cout << "Categories contrasted: None" << '\n';
             return 0.0;
         }
-        const HotellingResult test = testClasses(bit(kH), bit(kL), T, s);
+        const HotellingResult test = testClasses(cells, count, bit(kH), bit(kL), T, s);
         if (verboseOption) {
             std::cout << "Categories contrasted: " << (test.success ? "H-VS-L" : "None") << '\n'
                       << "F test: " << test.F << '\n';
@@ -205,8 +208,8 @@ double contrastGroups(std::size_t T, MultiScratch& s, bool verboseOption) {
         return test.F;
     }
 
-    const double testHvsLO = testAgainstRest(kH, bit(kL) | bit(kO), T, s);
-    const double testLvsHO = testAgainstRest(kL, bit(kH) | bit(kO), T, s);
+    const double testHvsLO = testAgainstRest(cells, count, kH, bit(kL) | bit(kO), T, s);
+    const double testLvsHO = testAgainstRest(cells, count, kL, bit(kH) | bit(kO), T, s);
     // Ties report the L test.
     const bool hWins = testHvsLO > testLvsHO;
     const double result = hWins ? testHvsLO : testLvsHO;
@@ -218,18 +221,32 @@ double contrastGroups(std::size_t T, MultiScratch& s, bool verboseOption) {
     return result;
 }
 
-/// The statistic of one marker or pair whose subjects fall into `cells` cells by `cellOf`,
-/// labels written as `rows` lines of `cols`.
+MultiScratch& multiScratch() {
+    thread_local MultiScratch s;
+    return s;
+}
+
+/// The statistic from the `rows` × `cols` cell summaries, labels written as `rows` lines.
+double statisticFromCells(const MultiTraitGroupObject* student_matrix, std::uint16_t rows,
+                          std::uint16_t cols, bool verboseOption) {
+    MultiScratch& s = multiScratch();
+    const std::size_t count = static_cast<std::size_t>(rows) * cols;
+    const std::size_t T = student_matrix[0].sum_vect.size();
+    labelCells(student_matrix, count, T, s);
+    if (verboseOption) printHloMatrix(std::cout, s.hlo_matrix.data(), rows, cols);
+    return contrastGroups(student_matrix, count, T, s, verboseOption);
+}
+
+/// The statistic of one marker or pair whose subjects fall into `rows` × `cols` cells by
+/// `cellOf`.
 template <class CellOf>
 double multiStatistic(const MultiTraitMatrix& diagnostic_matrix, std::size_t subjects,
                       CellOf cellOf, std::uint16_t rows, std::uint16_t cols, bool verboseOption) {
-    thread_local MultiScratch s;
+    MultiScratch& s = multiScratch();
     const std::size_t T = diagnostic_matrix.traitAmount();
     s.student_matrix.resize(static_cast<std::size_t>(rows) * cols);
     formCells(diagnostic_matrix, subjects, cellOf, T, s);
-    labelCells(T, s);
-    if (verboseOption) printHloMatrix(std::cout, s.hlo_matrix.data(), rows, cols);
-    return contrastGroups(T, s, verboseOption);
+    return statisticFromCells(s.student_matrix.data(), rows, cols, verboseOption);
 }
 
 }  // namespace
@@ -252,6 +269,17 @@ double MultiTestStat::computeMulti2DTestStat(const MultiTraitMatrix& diagnostic_
         return static_cast<long>(snp1[i]) * dim2 + snp2[i];
     };
     return multiStatistic(diagnostic_matrix, snp1.size(), cellOf, dim1, dim2, verboseOption);
+}
+
+double MultiTestStat::computeMulti1DFromCells(const MultiTraitGroupObject* student_matrix,
+                                              std::uint16_t dim1, bool verboseOption) {
+    return statisticFromCells(student_matrix, 1, dim1, verboseOption);
+}
+
+double MultiTestStat::computeMulti2DFromCells(const MultiTraitGroupObject* student_matrix,
+                                              std::uint16_t dim1, std::uint16_t dim2,
+                                              bool verboseOption) {
+    return statisticFromCells(student_matrix, dim1, dim2, verboseOption);
 }
 
 }  // namespace zovek

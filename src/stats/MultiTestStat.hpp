@@ -28,6 +28,15 @@ class MultiTestStat {
                                          const GenotypeColumn& snp1, const GenotypeColumn& snp2,
                                          std::uint16_t dim1, std::uint16_t dim2,
                                          bool verboseOption);
+
+    /// The one-marker statistic from its `dim1` cell summaries (every `sum_vect` of size T).
+    static double computeMulti1DFromCells(const MultiTraitGroupObject* student_matrix,
+                                          std::uint16_t dim1, bool verboseOption);
+
+    /// The pair statistic from its `dim1` × `dim2` cell summaries, row after row.
+    static double computeMulti2DFromCells(const MultiTraitGroupObject* student_matrix,
+                                          std::uint16_t dim1, std::uint16_t dim2,
+                                          bool verboseOption);
 };
 
 }  // namespace zovek

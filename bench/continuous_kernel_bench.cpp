@@ -1,0 +1,121 @@
+// Evaluations per second of the continuous block kernel against the straightforward statistic:
+// 2,000 subjects, pairs of three-code markers, "HLO-MODE" one-cell H-VS-L, blocks of 8, 16 and
+// 64 lanes, without missing genotypes and with 1% missing. Also checks that both give the same bits.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "app/InputTables.hpp"
+#include "app/RunSettings.hpp"
+#include "stats/ContinuousBlockKernel.hpp"
+#include "stats/ContinuousTestStat.hpp"
+#include "stats/GroupObject.hpp"
+
+namespace {
+
+using namespace zovek;
+
+constexpr std::size_t kSubjects = 2000;
+constexpr std::size_t kMarkers = 12;
+
+/// Repeats `work` (which makes `evaluations` evaluations) for at least half a second.
+double evaluationsPerSecond(std::size_t evaluations, const std::function<void()>& work) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    std::size_t rounds = 0;
+    double seconds = 0.0;
+    do {
+        work();
+        ++rounds;
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    } while (seconds < 0.5);
+    return static_cast<double>(rounds * evaluations) / seconds;
+}
+
+InputTables makeTables(double missing, std::mt19937& rng) {
+    InputTables t;
+    std::binomial_distribution<int> genotype(2, 0.4);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (std::size_t m = 0; m < kMarkers; ++m) {
+        GenotypeColumn column(kSubjects);
+        for (GenotypeCode& code : column) {
+            code = unit(rng) < missing ? kMissingGenotype : static_cast<GenotypeCode>(genotype(rng));
+        }
+        t.snp_matrix.push_back(column);
+        t.dimension_vect.push_back(3);
+    }
+    return t;
+}
+
+void benchmark(double missing, std::size_t lanes, std::mt19937& rng) {
+    const InputTables t = makeTables(missing, rng);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    std::vector<std::vector<double>> traits(lanes, std::vector<double>(kSubjects));
+    ContinuousTraitBlock block(kSubjects, lanes);
+    for (std::size_t lane = 0; lane < lanes; ++lane) {
+        for (double& value : traits[lane]) value = normal(rng);
+        block.setLane(lane, traits[lane]);
+    }
+    const std::size_t pairs = kMarkers * (kMarkers - 1) / 2;
+    const std::size_t evaluations = pairs * lanes;
+
+    std::vector<double> expected;
+    const double straightforward = evaluationsPerSecond(evaluations, [&] {
+        expected.clear();
+        for (std::size_t i = 0; i < kMarkers; ++i) {
+            for (std::size_t j = i + 1; j < kMarkers; ++j) {
+                for (std::size_t lane = 0; lane < lanes; ++lane) {
+                    expected.push_back(ContinuousTestStat::computeContinuous2DTestStat(
+                        traits[lane], t.snp_matrix[i], t.snp_matrix[j], 3, 3, false));
+                }
+            }
+        }
+    });
+
+    // The part of every evaluation after the cell summaries: the kernel's ceiling.
+    GroupObject cells[9];
+    formGroupObjects2D(traits[0], t.snp_matrix[0], t.snp_matrix[1], 3, 3, cells);
+    double sink = 0.0;
+    const double fromCells = evaluationsPerSecond(evaluations, [&] {
+        for (std::size_t k = 0; k < evaluations; ++k) {
+            sink += ContinuousTestStat::computeContinuous2DFromCells(cells, 3, 3, false);
+        }
+    });
+
+    std::printf("%4.0f%% missing, %2zu lanes: straightforward %9.0f/s, from cells alone %9.0f/s\n",
+                missing * 100.0, lanes, straightforward, fromCells);
+    for (LaneInstructionSet set : supportedLaneInstructionSets()) {
+        const ContinuousBlockKernel kernel(t, set);
+        std::vector<double> out(evaluations);
+        const double rate = evaluationsPerSecond(evaluations, [&] {
+            double* next = out.data();
+            for (std::size_t i = 0; i < kMarkers; ++i) {
+                for (std::size_t j = i + 1; j < kMarkers; ++j, next += lanes) {
+                    kernel.pair(block, i, j, next);
+                }
+            }
+        });
+        const bool same = std::memcmp(out.data(), expected.data(), evaluations * sizeof(double)) == 0;
+        std::printf("    kernel %-8s %9.0f/s  (%5.1fx)  %s\n", laneInstructionSetName(set), rate,
+                    rate / straightforward, same ? "same bits" : "DIFFERENT BITS");
+    }
+    if (sink == 1.0) std::printf("\n");
+}
+
+}  // namespace
+
+int main() {
+    settings.mainModeOption = MainModeOption::HloMode;
+    settings.generationOption = GenerationOption::OneCellApproach;
+    settings.analysisOption = AnalysisOption::HVsL;
+    std::mt19937 rng(2024);
+    std::printf("Continuous pair statistic, %zu subjects, 3 x 3 cells, HLO one-cell H-VS-L\n",
+                kSubjects);
+    for (double missing : {0.0, 0.01}) {
+        for (std::size_t lanes : {8, 16, 64}) benchmark(missing, lanes, rng);
+    }
+    return 0;
+}

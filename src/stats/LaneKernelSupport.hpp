@@ -1,0 +1,217 @@
+// Building blocks of the block kernels, included only by their source files: the vector type of
+// each instruction set, the subjects of every cell listed in subject order, and a walk over the
+// cells that interleaves several of them so that their independent running sums overlap. Each
+// lane of a vector adds its own values in subject order, exactly as the one-vector statistic does.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "stats/BlockGenotypes.hpp"
+#include "stats/LaneInstructionSet.hpp"
+
+#define ZOVEK_ALWAYS_INLINE inline __attribute__((always_inline))
+
+namespace zovek {
+namespace lanes {
+
+// Lanes per vector and the number of cell walks kept in registers at once.
+struct Portable {
+    static constexpr int kWidth = 2;
+    static constexpr int kWalks = 4;
+    typedef double Vector __attribute__((vector_size(16)));
+};
+struct Avx2 {
+    static constexpr int kWidth = 4;
+    static constexpr int kWalks = 6;
+    typedef double Vector __attribute__((vector_size(32)));
+};
+struct Avx512 {
+    static constexpr int kWidth = 8;
+    static constexpr int kWalks = 8;
+    typedef double Vector __attribute__((vector_size(64)));
+};
+
+/// Most lanes of all walks side by side (walks × width) in any version.
+constexpr std::size_t kMaxWalkLanes = 64;
+static_assert(Portable::kWalks * Portable::kWidth <= kMaxWalkLanes &&
+              Avx2::kWalks * Avx2::kWidth <= kMaxWalkLanes &&
+              Avx512::kWalks * Avx512::kWidth <= kMaxWalkLanes);
+
+template <class V>
+ZOVEK_ALWAYS_INLINE void load(V& v, const double* p) {
+    std::memcpy(&v, p, sizeof v);
+}
+template <class V>
+ZOVEK_ALWAYS_INLINE void store(double* p, const V& v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+/// The subjects of each cell in increasing order, as offsets of their rows in a block of trait
+/// values (subject × stride), the lists held in one scratch buffer of one entry per subject.
+struct CellRows {
+    std::size_t count = 0;
+    const std::uint32_t* offsets[kMaxBlockCells] = {};
+    std::uint32_t n[kMaxBlockCells] = {};
+};
+
+/// Lists the subjects of every cell of `bits` into `buffer`, one entry per subject, each as
+/// subject × `stride`.
+ZOVEK_ALWAYS_INLINE CellRows listCellRows(const CellBits& bits, std::uint32_t stride,
+                                          std::uint32_t* buffer) {
+    CellRows cells;
+    cells.count = bits.count;
+    std::uint32_t* out = buffer;
+    for (std::size_t c = 0; c < bits.count; ++c) {
+        cells.offsets[c] = out;
+        const std::uint64_t* first = bits.first[c];
+        const std::uint64_t* second = bits.second[c];
+        for (std::size_t w = 0; w < bits.words; ++w) {
+            std::uint64_t word = second == nullptr ? first[w] : first[w] & second[w];
+            const std::uint32_t base = static_cast<std::uint32_t>(w * 64);
+            for (; word != 0; word &= word - 1) {
+                *out++ = (base + static_cast<std::uint32_t>(__builtin_ctzll(word))) * stride;
+            }
+        }
+        cells.n[c] = static_cast<std::uint32_t>(out - cells.offsets[c]);
+    }
+    return cells;
+}
+
+/// Lanes summarised together: both passes over the subjects run on one band of lanes before the
+/// next, so that a band's rows (16 lanes of 2,000 subjects: 256 KB) stay in cache between them.
+constexpr std::size_t kBandLanes = 16;
+
+/// Where the walk of one cell stands for one group of `kWidth` lanes.
+struct CellWalk {
+    const std::uint32_t* offsets;  ///< rows of the cell's subjects not yet added
+    std::uint32_t remaining;
+    std::uint32_t cell;
+    std::uint32_t lane;  ///< first lane of the group
+};
+
+/// The rows of A walks side by side: `row(k, s)` is the first lane of walk k's group in the row
+/// of its cell's s-th remaining subject.
+template <int A>
+struct WalkRows {
+    const double* column[A];
+    const std::uint32_t* offsets[A];
+
+    ZOVEK_ALWAYS_INLINE WalkRows(const double* values, const CellWalk* walks) {
+#pragma GCC unroll 16
+        for (int k = 0; k < A; ++k) {
+            column[k] = values + walks[k].lane;
+            offsets[k] = walks[k].offsets;
+        }
+    }
+    ZOVEK_ALWAYS_INLINE const double* row(int k, std::uint32_t s) const {
+        return column[k] + offsets[k][s];
+    }
+};
+
+/// Calls `pass.template run<A>(walks, steps)` with A = `active`, 1 <= active <= Max.
+template <int Max, class Pass>
+ZOVEK_ALWAYS_INLINE void runWalks(const Pass& pass, const CellWalk* walks, std::uint32_t steps,
+                                  int active) {
+    if constexpr (Max > 1) {
+        if (active < Max) {
+            runWalks<Max - 1>(pass, walks, steps, active);
+            return;
+        }
+    }
+    pass.template run<Max>(walks, steps);
+}
+
+/// Walks every non-empty cell over every group of `Width` lanes in [`firstLane`, `endLane`) of
+/// the rows, up to `Walks` of them side by side: `pass.run<A>(walks, steps)` adds the next
+/// `steps` subjects of each of the A walks, and when a walk ends the next cell or lane group
+/// takes its place. The walks are independent, so their order does not change any lane's sums.
+template <int Walks, int Width, class Pass>
+ZOVEK_ALWAYS_INLINE void walkCells(const CellRows& cells, std::size_t firstLane,
+                                   std::size_t endLane, const Pass& pass) {
+    const std::size_t groups = (endLane - firstLane) / Width;
+    const std::size_t items = cells.count * groups;
+    std::size_t next = 0;
+    const auto start = [&](CellWalk& walk) {
+        for (; next < items; ++next) {
+            const std::size_t cell = next / groups;
+            if (cells.n[cell] == 0) continue;
+            walk = CellWalk{cells.offsets[cell], cells.n[cell], static_cast<std::uint32_t>(cell),
+                            static_cast<std::uint32_t>(firstLane + (next % groups) * Width)};
+            ++next;
+            return true;
+        }
+        return false;
+    };
+    CellWalk walks[Walks];
+    int active = 0;
+    while (active < Walks && start(walks[active])) ++active;
+    while (active > 0) {
+        std::uint32_t steps = walks[0].remaining;
+        for (int k = 1; k < active; ++k) steps = std::min(steps, walks[k].remaining);
+        runWalks<Walks>(pass, walks, steps, active);
+        for (int k = 0; k < active; ++k) {
+            walks[k].offsets += steps;
+            walks[k].remaining -= steps;
+        }
+        for (int k = 0; k < active;) {
+            if (walks[k].remaining != 0 || start(walks[k])) {
+                ++k;
+            } else {
+                walks[k] = walks[--active];
+            }
+        }
+    }
+}
+
+/// The two passes of the cell summaries, band by band: `sums` walks every cell, then
+/// `means(first, end)` turns the band's sums into means, then `products` walks every cell again.
+template <class Lanes, class SumPass, class Means, class ProductPass>
+ZOVEK_ALWAYS_INLINE void walkTwoPasses(const CellRows& cells, std::size_t stride,
+                                       const SumPass& sums, Means means,
+                                       const ProductPass& products) {
+    for (std::size_t band = 0; band < stride; band += kBandLanes) {
+        const std::size_t end = std::min(band + kBandLanes, stride);
+        walkCells<Lanes::kWalks, Lanes::kWidth>(cells, band, end, sums);
+        means(band, end);
+        walkCells<Lanes::kWalks, Lanes::kWidth>(cells, band, end, products);
+    }
+}
+
+// One version of a kernel per instruction set: `Kernel::run<Lanes>(args...)` is inlined, with
+// everything it calls (`flatten`), into a function compiled for that instruction set alone.
+// `Kernel` lives in an anonymous namespace, so these functions never leave their file.
+template <class Kernel, class... Args>
+__attribute__((flatten)) void runPortable(Args&... args) {
+    Kernel::template run<Portable>(args...);
+}
+#if defined(__x86_64__)
+template <class Kernel, class... Args>
+__attribute__((target("avx2,bmi"), flatten)) void runAvx2(Args&... args) {
+    Kernel::template run<Avx2>(args...);
+}
+template <class Kernel, class... Args>
+__attribute__((target("avx512f,bmi"), flatten)) void runAvx512(Args&... args) {
+    Kernel::template run<Avx512>(args...);
+}
+#endif
+
+/// Runs the version of `Kernel` for `set`.
+template <class Kernel, class... Args>
+void runVersion(LaneInstructionSet set, Args&... args) {
+    switch (set) {
+#if defined(__x86_64__)
+        case LaneInstructionSet::Avx2:
+            return runAvx2<Kernel>(args...);
+        case LaneInstructionSet::Avx512:
+            return runAvx512<Kernel>(args...);
+#endif
+        default:
+            return runPortable<Kernel>(args...);
+    }
+}
+
+}  // namespace lanes
+}  // namespace zovek

@@ -1,0 +1,227 @@
+// Cell summaries of every lane of a multi-trait block, in one version per instruction set, and
+// the hand-over of each lane's summaries to the multi-trait statistic.
+#include "stats/MultiBlockKernel.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/ZovekError.hpp"
+#include "stats/LaneKernelSupport.hpp"
+#include "stats/MultiTestStat.hpp"
+
+namespace zovek {
+namespace {
+
+/// The subjects of every cell and, per cell, trait (or pair of traits t <= x) and lane: the
+/// sums at (cell × T + t) × stride + lane, the means likewise, and the sums of products of
+/// deviations at (cell × P + p) × stride + lane, p counting the pairs (t, x) row after row.
+struct MultiLaneCells {
+    lanes::CellRows cells;
+    std::vector<double> sum;
+    std::vector<double> average;
+    std::vector<double> varnum;
+    std::vector<double> deviation;  ///< one subject's deviations, T vectors per walk
+};
+
+std::size_t traitPairs(std::size_t T) { return T * (T + 1) / 2; }
+
+/// First pass: every walk adds its cell's trait values to the cell's T running sums.
+template <class Lanes>
+struct SumPass {
+    const double* values;
+    std::size_t stride;
+    std::size_t T;
+    double* sum;
+
+    template <int A>
+    ZOVEK_ALWAYS_INLINE void run(const lanes::CellWalk* walks, std::uint32_t steps) const {
+        using V = typename Lanes::Vector;
+        const lanes::WalkRows<A> rows(values, walks);
+        double* acc[A];
+#pragma GCC unroll 16
+        for (int k = 0; k < A; ++k) acc[k] = sum + walks[k].cell * T * stride + walks[k].lane;
+        for (std::uint32_t s = 0; s < steps; ++s) {
+#pragma GCC unroll 16
+            for (int k = 0; k < A; ++k) {
+                const double* row = rows.row(k, s);
+                for (std::size_t t = 0; t < T; ++t) {
+                    V x;
+                    V a;
+                    lanes::load(x, row + t * stride);
+                    lanes::load(a, acc[k] + t * stride);
+                    a = a + x;
+                    lanes::store(acc[k] + t * stride, a);
+                }
+            }
+        }
+    }
+};
+
+/// Second pass: every walk adds the products of its subjects' deviations from the cell means.
+template <class Lanes>
+struct VarnumPass {
+    const double* values;
+    std::size_t stride;
+    std::size_t T;
+    const double* average;
+    double* varnum;
+    double* deviation;
+
+    template <int A>
+    ZOVEK_ALWAYS_INLINE void run(const lanes::CellWalk* walks, std::uint32_t steps) const {
+        using V = typename Lanes::Vector;
+        constexpr std::size_t W = Lanes::kWidth;
+        const std::size_t P = traitPairs(T);
+        const lanes::WalkRows<A> rows(values, walks);
+        const double* mean[A];
+        double* acc[A];
+        double* d[A];
+#pragma GCC unroll 16
+        for (int k = 0; k < A; ++k) {
+            mean[k] = average + walks[k].cell * T * stride + walks[k].lane;
+            acc[k] = varnum + walks[k].cell * P * stride + walks[k].lane;
+            d[k] = deviation + k * T * W;
+        }
+        for (std::uint32_t s = 0; s < steps; ++s) {
+#pragma GCC unroll 16
+            for (int k = 0; k < A; ++k) {
+                const double* row = rows.row(k, s);
+                for (std::size_t t = 0; t < T; ++t) {
+                    V x;
+                    V m;
+                    lanes::load(x, row + t * stride);
+                    lanes::load(m, mean[k] + t * stride);
+                    lanes::store(d[k] + t * W, x - m);
+                }
+                double* product = acc[k];
+                for (std::size_t t = 0; t < T; ++t) {
+                    V dt;
+                    lanes::load(dt, d[k] + t * W);
+                    for (std::size_t x = t; x < T; ++x, product += stride) {
+                        V dx;
+                        V a;
+                        lanes::load(dx, d[k] + x * W);
+                        lanes::load(a, product);
+                        a = a + dt * dx;
+                        lanes::store(product, a);
+                    }
+                }
+            }
+        }
+    }
+};
+
+/// The two passes of the statistic's cell summaries, for all lanes at once.
+struct MultiSummary {
+    template <class Lanes>
+    ZOVEK_ALWAYS_INLINE static void run(const LaneRows& rows, const CellBits& bits,
+                                        const std::size_t& T, std::uint32_t* buffer,
+                                        MultiLaneCells& out) {
+        const std::size_t stride = rows.stride();
+        out.cells = lanes::listCellRows(bits, static_cast<std::uint32_t>(T * stride), buffer);
+        std::fill(out.sum.begin(), out.sum.end(), 0.0);
+        std::fill(out.varnum.begin(), out.varnum.end(), 0.0);
+        const double* values = rows.row(0);
+
+        const SumPass<Lanes> sums{values, stride, T, out.sum.data()};
+        const VarnumPass<Lanes> products{
+            values, stride, T, out.average.data(), out.varnum.data(), out.deviation.data()};
+        const auto means = [&](std::size_t band, std::size_t end) {
+            for (std::size_t c = 0; c < bits.count; ++c) {
+                const std::uint32_t n = out.cells.n[c];
+                for (std::size_t t = 0; t < T; ++t) {
+                    const std::size_t row = (c * T + t) * stride;
+                    for (std::size_t k = row + band; k < row + end; ++k) {
+                        out.average[k] = n != 0 ? out.sum[k] / static_cast<double>(n) : 0.0;
+                    }
+                }
+            }
+        };
+        lanes::walkTwoPasses<Lanes>(out.cells, stride, sums, means, products);
+    }
+};
+
+/// Per-thread working memory of the kernel, grown once to the largest tables seen.
+struct KernelScratch {
+    std::vector<std::uint32_t> rows;
+    MultiLaneCells summaries;
+    std::vector<MultiTraitGroupObject> student_matrix;
+};
+KernelScratch& kernelScratch() {
+    thread_local KernelScratch scratch;
+    return scratch;
+}
+
+}  // namespace
+
+MultiBlockKernel::MultiBlockKernel(const InputTables& tables, LaneInstructionSet set)
+    : genotypes_(tables), set_(set) {}
+
+template <class Statistic>
+void MultiBlockKernel::evaluate(const MultiTraitBlock& block, const CellBits& bits,
+                                Statistic statistic, double* out) const {
+    if (block.subjects() != genotypes_.subjects() || block.traitAmount() == 0) {
+        throw ZovekError("ERROR! The trait block does not fit the genotype columns");
+    }
+    const std::size_t T = block.traitAmount();
+    const std::size_t P = traitPairs(T);
+    const std::size_t stride = block.rows().stride();
+    KernelScratch& scratch = kernelScratch();
+    MultiLaneCells& summaries = scratch.summaries;
+    scratch.rows.resize(genotypes_.subjects());
+    summaries.sum.resize(bits.count * T * stride);
+    summaries.average.resize(bits.count * T * stride);
+    summaries.varnum.resize(bits.count * P * stride);
+    summaries.deviation.resize(lanes::kMaxWalkLanes * T);
+    std::uint32_t* buffer = scratch.rows.data();
+    lanes::runVersion<MultiSummary>(set_, block.rows(), bits, T, buffer, summaries);
+
+    std::vector<MultiTraitGroupObject>& student_matrix = scratch.student_matrix;
+    student_matrix.resize(bits.count);
+    for (MultiTraitGroupObject& cell : student_matrix) {
+        cell.sum_vect.resize(T);
+        cell.average_vect.resize(T);
+        cell.varnum_matrix.resize(T * T);
+    }
+    for (std::size_t lane = 0; lane < block.lanes(); ++lane) {
+        for (std::size_t c = 0; c < bits.count; ++c) {
+            MultiTraitGroupObject& cell = student_matrix[c];
+            cell.n = summaries.cells.n[c];
+            for (std::size_t t = 0; t < T; ++t) {
+                const std::size_t k = (c * T + t) * stride + lane;
+                cell.sum_vect[t] = summaries.sum[k];
+                cell.average_vect[t] = summaries.average[k];
+            }
+            const double* product = summaries.varnum.data() + c * P * stride + lane;
+            for (std::size_t t = 0; t < T; ++t) {
+                for (std::size_t x = t; x < T; ++x, product += stride) {
+                    cell.varnum_matrix[t * T + x] = *product;
+                    cell.varnum_matrix[x * T + t] = *product;
+                }
+            }
+        }
+        out[lane] = statistic(student_matrix.data());
+    }
+}
+
+void MultiBlockKernel::marker(const MultiTraitBlock& block, std::uint64_t i, double* out) const {
+    if (!coversMarker(i)) throw ZovekError("ERROR! The multi-trait kernel does not cover marker");
+    const std::uint16_t dim1 = genotypes_.dim(i);
+    const auto statistic = [dim1](const MultiTraitGroupObject* cells) {
+        return MultiTestStat::computeMulti1DFromCells(cells, dim1, false);
+    };
+    evaluate(block, genotypes_.markerCells(i), statistic, out);
+}
+
+void MultiBlockKernel::pair(const MultiTraitBlock& block, std::uint64_t i, std::uint64_t j,
+                            double* out) const {
+    if (!coversPair(i, j)) throw ZovekError("ERROR! The multi-trait kernel does not cover pair");
+    const std::uint16_t dim1 = genotypes_.dim(i);
+    const std::uint16_t dim2 = genotypes_.dim(j);
+    const auto statistic = [dim1, dim2](const MultiTraitGroupObject* cells) {
+        return MultiTestStat::computeMulti2DFromCells(cells, dim1, dim2, false);
+    };
+    evaluate(block, genotypes_.pairCells(i, j), statistic, out);
+}
+
+}  // namespace zovek

@@ -1,0 +1,221 @@
+// Differential test of the continuous block kernel: on random data sets, every lane of every
+// instruction-set version must give the bits of the straightforward statistic on that lane's
+// trait vector, for every variant of the run settings, markers and pairs, adjusted or not.
+#include "stats/ContinuousBlockKernel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "BlockKernelTestData.hpp"
+#include "app/InputTables.hpp"
+#include "app/RunSettings.hpp"
+#include "app/ZovekError.hpp"
+#include "stats/ContinuousTestStat.hpp"
+
+namespace zovek {
+namespace {
+
+struct Variant {
+    const char* name;
+    std::function<void(RunSettings&)> apply;
+    bool markers;   // evaluated on single markers
+    bool pairs;     // evaluated on pairs
+    bool adjusted;  // pairs with main-effect adjustment
+};
+
+void hloMode(RunSettings& s, GenerationOption generation, AnalysisOption analysis) {
+    s.mainModeOption = MainModeOption::HloMode;
+    s.generationOption = generation;
+    s.analysisOption = analysis;
+}
+
+void traditional(RunSettings& s, HypothesisOption hypothesis, TestTypeOption test) {
+    s.mainModeOption = MainModeOption::TraditionalMode;
+    s.hypothesisOption = hypothesis;
+    s.testTypeOption = test;
+}
+
+const std::vector<Variant>& variants() {
+    using G = GenerationOption;
+    using A = AnalysisOption;
+    using H = HypothesisOption;
+    using T = TestTypeOption;
+    static const std::vector<Variant> all = {
+        {"one-cell H-VS-L", [](RunSettings& s) { hloMode(s, G::OneCellApproach, A::HVsL); }, true,
+         true, false},
+        {"one-cell two-tests unequal variance",
+         [](RunSettings& s) {
+             hloMode(s, G::OneCellApproach, A::TwoTests);
+             s.unequalVarParam = true;
+         },
+         true, true, false},
+        {"ranking H-VS-L", [](RunSettings& s) { hloMode(s, G::HloRanking, A::HVsL); }, true, true,
+         false},
+        {"ranking two-tests target 0.5",
+         [](RunSettings& s) {
+             hloMode(s, G::HloRanking, A::TwoTests);
+             s.targetParam = 0.5;
+             s.unequalVarParam = true;
+         },
+         true, true, false},
+        {"association F", [](RunSettings& s) { traditional(s, H::Association, T::FTest); }, true,
+         true, false},
+        {"association Wald", [](RunSettings& s) { traditional(s, H::Association, T::Wald); }, true,
+         true, false},
+        {"epistasis F", [](RunSettings& s) { traditional(s, H::Epistasis, T::FTest); }, false, true,
+         false},
+        {"epistasis Wald", [](RunSettings& s) { traditional(s, H::Epistasis, T::Wald); }, false,
+         true, false},
+        {"additive", [](RunSettings& s) { traditional(s, H::Additive, T::Unset); }, true, false,
+         false},
+        {"adjusted co-dominant",
+         [](RunSettings& s) {
+             hloMode(s, G::OneCellApproach, A::TwoTests);
+             s.adjustOption = AdjustOption::CoDominant;
+         },
+         false, false, true},
+        {"adjusted additive",
+         [](RunSettings& s) {
+             hloMode(s, G::OneCellApproach, A::TwoTests);
+             s.adjustOption = AdjustOption::Additive;
+         },
+         false, false, true},
+    };
+    return all;
+}
+
+struct DataShape {
+    std::size_t subjects;
+    double missing;
+    bool ties;  // values from {0, 1, 2}: equal values, zero variances and zero denominators
+    double pval;
+};
+
+class ContinuousBlockKernelTest : public ::testing::TestWithParam<DataShape> {
+  protected:
+    void SetUp() override { settings = RunSettings{}; }
+    void TearDown() override { settings = RunSettings{}; }
+};
+
+TEST_P(ContinuousBlockKernelTest, EveryLaneHasTheBitsOfTheStatistic) {
+    const DataShape shape = GetParam();
+    std::mt19937 rng(static_cast<unsigned>(shape.subjects * 7919 + shape.missing * 1000));
+    InputTables data;
+    zovek_test::fillKernelTestGenotypes(data, shape.subjects, shape.missing, rng);
+    std::normal_distribution<double> normal(5.0, 2.0);
+    std::vector<double> observed(shape.subjects);
+    for (double& value : observed) {
+        value = shape.ties ? static_cast<double>(rng() % 3) : normal(rng);
+    }
+
+    std::vector<ContinuousBlockKernel> kernels;
+    for (LaneInstructionSet set : supportedLaneInstructionSets()) kernels.emplace_back(data, set);
+    const std::size_t uncovered = zovek_test::kKernelTestMarkerCodes.size() - 1;
+    ASSERT_FALSE(kernels[0].coversMarker(uncovered));
+    ASSERT_FALSE(kernels[0].coversPair(0, uncovered));
+
+    const auto orders = zovek_test::kernelTestLaneOrders(shape.subjects, 64, rng);
+    for (std::size_t lanes : {std::size_t{1}, std::size_t{7}, std::size_t{64}}) {
+        ContinuousTraitBlock block(shape.subjects, lanes);
+        std::vector<std::vector<double>> traits(lanes, std::vector<double>(shape.subjects));
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            for (std::size_t s = 0; s < shape.subjects; ++s)
+                traits[lane][s] = observed[orders[lane][s]];
+            block.setLane(lane, traits[lane]);
+        }
+
+        const auto check = [&](const std::string& what, auto statistic, auto run) {
+            return zovek_test::kernelMatchesStatistic(kernels, traits, what, statistic, run);
+        };
+
+        for (const Variant& variant : variants()) {
+            settings = RunSettings{};
+            settings.minGroupSizeParam = 3;
+            settings.pvalParam = shape.pval;
+            variant.apply(settings);
+            const std::string name = std::string(variant.name);
+            const auto& snp = data.snp_matrix;
+            const auto& dim = data.dimension_vect;
+            for (std::size_t i = 0; i < uncovered; ++i) {
+                ASSERT_TRUE(kernels[0].coversMarker(i));
+                if (variant.markers) {
+                    if (!check(
+                            name + ", marker " + std::to_string(i),
+                            [&](const std::vector<double>& trait) {
+                                return ContinuousTestStat::computeContinuous1DTestStat(
+                                    trait, snp[i], dim[i], false);
+                            },
+                            [&](const ContinuousBlockKernel& kernel, double* result) {
+                                kernel.marker(block, i, result);
+                            })) {
+                        return;
+                    }
+                }
+                for (std::size_t j = i + 1; j < uncovered; ++j) {
+                    const std::string pair =
+                        name + ", pair " + std::to_string(i) + "-" + std::to_string(j);
+                    if (variant.pairs) {
+                        if (!check(
+                                pair,
+                                [&](const std::vector<double>& trait) {
+                                    return ContinuousTestStat::computeContinuous2DTestStat(
+                                        trait, snp[i], snp[j], dim[i], dim[j], false);
+                                },
+                                [&](const ContinuousBlockKernel& kernel, double* result) {
+                                    kernel.pair(block, i, j, result);
+                                })) {
+                            return;
+                        }
+                    }
+                    if (!variant.adjusted) continue;
+                    for (const auto& [first, second] :
+                         {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+                        if (!check(
+                                pair + (first ? " adjusting first" : "") +
+                                    (second ? " adjusting second" : ""),
+                                [&, first = first,
+                                 second = second](const std::vector<double>& trait) {
+                                    return ContinuousTestStat::computeContinuous2DAdjust(
+                                        trait, snp[i], snp[j], dim[i], dim[j], first, second,
+                                        false);
+                                },
+                                [&, first = first, second = second](
+                                    const ContinuousBlockKernel& kernel, double* result) {
+                                    kernel.adjustedPair(block, i, j, first, second, result);
+                                })) {
+                            return;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DataSets, ContinuousBlockKernelTest,
+                         ::testing::Values(DataShape{7, 0.0, false, 0.1},
+                                           DataShape{64, 0.1, false, 0.3},
+                                           DataShape{131, 0.05, true, 0.3},
+                                           DataShape{200, 0.0, false, 0.5},
+                                           DataShape{77, 0.3, true, 0.1}),
+                         [](const ::testing::TestParamInfo<DataShape>& info) {
+                             const DataShape& d = info.param;
+                             return std::to_string(d.subjects) + "subjects_" +
+                                    std::to_string(static_cast<int>(d.missing * 100)) +
+                                    "pctMissing" + (d.ties ? "_ties" : "");
+                         });
+
+TEST(ContinuousTraitBlock, RefusesLaneCountsAndVectorsThatDoNotFit) {
+    EXPECT_THROW(ContinuousTraitBlock(10, 0), ZovekError);
+    EXPECT_THROW(ContinuousTraitBlock(10, 65), ZovekError);
+    ContinuousTraitBlock block(10, 3);
+    EXPECT_THROW(block.setLane(3, std::vector<double>(10)), ZovekError);
+    EXPECT_THROW(block.setLane(0, std::vector<double>(9)), ZovekError);
+}
+
+}  // namespace
+}  // namespace zovek
