@@ -9,12 +9,19 @@ namespace zovek {
 /// The statistics promise a value of 0 or more: NaN and infinity become 0.
 inline double finiteOrZero(double value) { return std::isfinite(value) ? value : 0.0; }
 
+/// The chi-square formula below on doubles or on vectors of doubles (one table per element),
+/// with nothing guarded.
+template <typename Value>
+inline Value chiSquare2x2Formula(Value a, Value b, Value c, Value d) {
+    const Value n = a + b + c + d;
+    const Value determinant = a * d - b * c;
+    return n * (determinant * determinant) / ((a + b) * (c + d) * (a + c) * (b + d));
+}
+
 /// Pearson chi-square, without continuity correction, of group X (a unaffected, b affected)
 /// against group Y (c unaffected, d affected); 0 when a margin of the table is empty.
 inline double chiSquare2x2(double a, double b, double c, double d) {
-    const double n = a + b + c + d;
-    const double determinant = a * d - b * c;
-    return finiteOrZero(n * (determinant * determinant) / ((a + b) * (c + d) * (a + c) * (b + d)));
+    return finiteOrZero(chiSquare2x2Formula(a, b, c, d));
 }
 
 }  // namespace zovek
