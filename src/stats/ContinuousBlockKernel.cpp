@@ -24,35 +24,8 @@ struct ContinuousLaneCells {
     alignas(64) double varnum[kLaneCells];
 };
 
-/// First pass: every walk adds its cell's trait values to the cell's running sums.
-template <class Lanes>
-struct SumPass {
-    const double* values;
-    std::size_t stride;
-    double* sum;
-
-    template <int A>
-    ZOVEK_ALWAYS_INLINE void run(const lanes::CellWalk* walks, std::uint32_t steps) const {
-        const lanes::WalkRows<A> rows(values, walks);
-        typename Lanes::Vector acc[A];
-#pragma GCC unroll 16
-        for (int k = 0; k < A; ++k)
-            lanes::load(acc[k], sum + walks[k].cell * stride + walks[k].lane);
-        for (std::uint32_t s = 0; s < steps; ++s) {
-#pragma GCC unroll 16
-            for (int k = 0; k < A; ++k) {
-                typename Lanes::Vector x;
-                lanes::load(x, rows.row(k, s));
-                acc[k] = acc[k] + x;
-            }
-        }
-#pragma GCC unroll 16
-        for (int k = 0; k < A; ++k)
-            lanes::store(sum + walks[k].cell * stride + walks[k].lane, acc[k]);
-    }
-};
-
-/// Second pass: every walk adds the squared deviations from its cell's means.
+/// Second pass: every walk adds the squared deviations from its cell's means (the first pass
+/// is the shared sum pass, one value per subject).
 template <class Lanes>
 struct VarnumPass {
     const double* values;
@@ -62,7 +35,7 @@ struct VarnumPass {
 
     template <int A>
     ZOVEK_ALWAYS_INLINE void run(const lanes::CellWalk* walks, std::uint32_t steps) const {
-        const lanes::WalkRows<A> rows(values, walks);
+        const lanes::WalkRows<A> rows(values, walks, [](const lanes::CellWalk&) { return 0; });
         typename Lanes::Vector acc[A];
         typename Lanes::Vector mean[A];
 #pragma GCC unroll 16
@@ -99,7 +72,7 @@ struct ContinuousSummary {
         std::fill(out.varnum, out.varnum + used, 0.0);
         const double* values = rows.row(0);
 
-        const SumPass<Lanes> sums{values, stride, out.sum};
+        const lanes::SumPass<Lanes> sums{values, stride, 1, out.sum};
         const VarnumPass<Lanes> squares{values, stride, out.average, out.varnum};
         const auto means = [&](std::size_t band, std::size_t end) {
             for (std::size_t c = 0; c < bits.count; ++c) {
@@ -109,7 +82,7 @@ struct ContinuousSummary {
                 }
             }
         };
-        lanes::walkTwoPasses<Lanes>(out.cells, stride, sums, means, squares);
+        lanes::walkTwoPasses<Lanes>(out.cells, stride, sums, means, squares, 1);
     }
 };
 

@@ -34,12 +34,6 @@ struct Avx512 {
     typedef double Vector __attribute__((vector_size(64)));
 };
 
-/// Most lanes of all walks side by side (walks × width) in any version.
-constexpr std::size_t kMaxWalkLanes = 64;
-static_assert(Portable::kWalks * Portable::kWidth <= kMaxWalkLanes &&
-              Avx2::kWalks * Avx2::kWidth <= kMaxWalkLanes &&
-              Avx512::kWalks * Avx512::kWidth <= kMaxWalkLanes);
-
 template <class V>
 ZOVEK_ALWAYS_INLINE void load(V& v, const double* p) {
     std::memcpy(&v, p, sizeof v);
@@ -84,25 +78,28 @@ ZOVEK_ALWAYS_INLINE CellRows listCellRows(const CellBits& bits, std::uint32_t st
 /// next, so that a band's rows (16 lanes of 2,000 subjects: 256 KB) stay in cache between them.
 constexpr std::size_t kBandLanes = 16;
 
-/// Where the walk of one cell stands for one group of `kWidth` lanes.
+/// Where the walk of one cell stands for one group of `kWidth` lanes and one of the running
+/// sums the pass keeps per cell (a trait, a pair of traits).
 struct CellWalk {
     const std::uint32_t* offsets;  ///< rows of the cell's subjects not yet added
     std::uint32_t remaining;
     std::uint32_t cell;
     std::uint32_t lane;  ///< first lane of the group
+    std::uint32_t part;  ///< which of the cell's running sums
 };
 
 /// The rows of A walks side by side: `row(k, s)` is the first lane of walk k's group in the row
-/// of its cell's s-th remaining subject.
+/// of its cell's s-th remaining subject, moved on by `shift(walk)` doubles.
 template <int A>
 struct WalkRows {
     const double* column[A];
     const std::uint32_t* offsets[A];
 
-    ZOVEK_ALWAYS_INLINE WalkRows(const double* values, const CellWalk* walks) {
+    template <class Shift>
+    ZOVEK_ALWAYS_INLINE WalkRows(const double* values, const CellWalk* walks, Shift shift) {
 #pragma GCC unroll 16
         for (int k = 0; k < A; ++k) {
-            column[k] = values + walks[k].lane;
+            column[k] = values + walks[k].lane + shift(walks[k]);
             offsets[k] = walks[k].offsets;
         }
     }
@@ -125,21 +122,24 @@ ZOVEK_ALWAYS_INLINE void runWalks(const Pass& pass, const CellWalk* walks, std::
 }
 
 /// Walks every non-empty cell over every group of `Width` lanes in [`firstLane`, `endLane`) of
-/// the rows, up to `Walks` of them side by side: `pass.run<A>(walks, steps)` adds the next
-/// `steps` subjects of each of the A walks, and when a walk ends the next cell or lane group
-/// takes its place. The walks are independent, so their order does not change any lane's sums.
+/// the rows and every one of `parts` running sums per cell, up to `Walks` of them side by side:
+/// `pass.run<A>(walks, steps)` adds the next `steps` subjects of each of the A walks, and when a
+/// walk ends the next one takes its place. The walks are independent, so their order does not
+/// change any sum.
 template <int Walks, int Width, class Pass>
 ZOVEK_ALWAYS_INLINE void walkCells(const CellRows& cells, std::size_t firstLane,
-                                   std::size_t endLane, const Pass& pass) {
-    const std::size_t groups = (endLane - firstLane) / Width;
-    const std::size_t items = cells.count * groups;
+                                   std::size_t endLane, std::size_t parts, const Pass& pass) {
+    const std::size_t perCell = (endLane - firstLane) / Width * parts;
+    const std::size_t items = cells.count * perCell;
     std::size_t next = 0;
     const auto start = [&](CellWalk& walk) {
         for (; next < items; ++next) {
-            const std::size_t cell = next / groups;
+            const std::size_t cell = next / perCell;
             if (cells.n[cell] == 0) continue;
+            const std::size_t within = next % perCell;
             walk = CellWalk{cells.offsets[cell], cells.n[cell], static_cast<std::uint32_t>(cell),
-                            static_cast<std::uint32_t>(firstLane + (next % groups) * Width)};
+                            static_cast<std::uint32_t>(firstLane + within / parts * Width),
+                            static_cast<std::uint32_t>(within % parts)};
             ++next;
             return true;
         }
@@ -166,17 +166,52 @@ ZOVEK_ALWAYS_INLINE void walkCells(const CellRows& cells, std::size_t firstLane,
     }
 }
 
-/// The two passes of the cell summaries, band by band: `sums` walks every cell, then
-/// `means(first, end)` turns the band's sums into means, then `products` walks every cell again.
-template <class Lanes, class SumPass, class Means, class ProductPass>
+/// First pass of every kernel: each walk adds the values of its cell's subjects to one running
+/// sum, value `part` of each subject's `rowsPerSubject` rows, sum at (cell × rowsPerSubject +
+/// part) × stride + lane.
+template <class Lanes>
+struct SumPass {
+    const double* values;
+    std::size_t stride;
+    std::size_t rowsPerSubject;
+    double* sum;
+
+    template <int A>
+    ZOVEK_ALWAYS_INLINE void run(const CellWalk* walks, std::uint32_t steps) const {
+        const WalkRows<A> rows(values, walks,
+                               [&](const CellWalk& walk) { return walk.part * stride; });
+        typename Lanes::Vector acc[A];
+        double* at[A];
+#pragma GCC unroll 16
+        for (int k = 0; k < A; ++k) {
+            at[k] = sum + (walks[k].cell * rowsPerSubject + walks[k].part) * stride + walks[k].lane;
+            load(acc[k], at[k]);
+        }
+        for (std::uint32_t s = 0; s < steps; ++s) {
+#pragma GCC unroll 16
+            for (int k = 0; k < A; ++k) {
+                typename Lanes::Vector x;
+                load(x, rows.row(k, s));
+                acc[k] = acc[k] + x;
+            }
+        }
+#pragma GCC unroll 16
+        for (int k = 0; k < A; ++k) store(at[k], acc[k]);
+    }
+};
+
+/// The two passes of the cell summaries, band by band: the sums of `sumParts` values per
+/// subject, then `means(first, end)` for the band, then `products` with `productParts` sums per
+/// cell.
+template <class Lanes, class Means, class ProductPass>
 ZOVEK_ALWAYS_INLINE void walkTwoPasses(const CellRows& cells, std::size_t stride,
-                                       const SumPass& sums, Means means,
-                                       const ProductPass& products) {
+                                       const SumPass<Lanes>& sums, Means means,
+                                       const ProductPass& products, std::size_t productParts) {
     for (std::size_t band = 0; band < stride; band += kBandLanes) {
         const std::size_t end = std::min(band + kBandLanes, stride);
-        walkCells<Lanes::kWalks, Lanes::kWidth>(cells, band, end, sums);
+        walkCells<Lanes::kWalks, Lanes::kWidth>(cells, band, end, sums.rowsPerSubject, sums);
         means(band, end);
-        walkCells<Lanes::kWalks, Lanes::kWidth>(cells, band, end, products);
+        walkCells<Lanes::kWalks, Lanes::kWidth>(cells, band, end, productParts, products);
     }
 }
 

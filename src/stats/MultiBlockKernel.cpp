@@ -20,94 +20,74 @@ struct MultiLaneCells {
     std::vector<double> sum;
     std::vector<double> average;
     std::vector<double> varnum;
-    std::vector<double> deviation;  ///< one subject's deviations, T vectors per walk
 };
 
 std::size_t traitPairs(std::size_t T) { return T * (T + 1) / 2; }
 
-/// First pass: every walk adds its cell's trait values to the cell's T running sums.
-template <class Lanes>
-struct SumPass {
-    const double* values;
-    std::size_t stride;
-    std::size_t T;
-    double* sum;
-
-    template <int A>
-    ZOVEK_ALWAYS_INLINE void run(const lanes::CellWalk* walks, std::uint32_t steps) const {
-        using V = typename Lanes::Vector;
-        const lanes::WalkRows<A> rows(values, walks);
-        double* acc[A];
-#pragma GCC unroll 16
-        for (int k = 0; k < A; ++k) acc[k] = sum + walks[k].cell * T * stride + walks[k].lane;
-        for (std::uint32_t s = 0; s < steps; ++s) {
-#pragma GCC unroll 16
-            for (int k = 0; k < A; ++k) {
-                const double* row = rows.row(k, s);
-                for (std::size_t t = 0; t < T; ++t) {
-                    V x;
-                    V a;
-                    lanes::load(x, row + t * stride);
-                    lanes::load(a, acc[k] + t * stride);
-                    a = a + x;
-                    lanes::store(acc[k] + t * stride, a);
-                }
-            }
-        }
-    }
+/// The traits (t, x), t <= x, of pair number `p`.
+struct TraitPair {
+    std::size_t t;
+    std::size_t x;
 };
+TraitPair traitPair(std::size_t p, std::size_t T) {
+    TraitPair pair{0, 0};
+    while (p >= T - pair.t) {  // row t holds the pairs (t, t) .. (t, T − 1)
+        p -= T - pair.t;
+        ++pair.t;
+    }
+    pair.x = pair.t + p;
+    return pair;
+}
 
-/// Second pass: every walk adds the products of its subjects' deviations from the cell means.
+/// Second pass: every walk adds, for one pair of traits (t, x), the products of its subjects'
+/// deviations from the cell means (the first pass is the shared sum pass, T values per subject).
 template <class Lanes>
-struct VarnumPass {
+struct ProductPass {
     const double* values;
     std::size_t stride;
     std::size_t T;
     const double* average;
     double* varnum;
-    double* deviation;
 
     template <int A>
     ZOVEK_ALWAYS_INLINE void run(const lanes::CellWalk* walks, std::uint32_t steps) const {
         using V = typename Lanes::Vector;
-        constexpr std::size_t W = Lanes::kWidth;
-        const std::size_t P = traitPairs(T);
-        const lanes::WalkRows<A> rows(values, walks);
-        const double* mean[A];
-        double* acc[A];
-        double* d[A];
+        const auto shiftTo = [&](bool second) {
+            return [=](const lanes::CellWalk& walk) {
+                const TraitPair pair = traitPair(walk.part, T);
+                return (second ? pair.x : pair.t) * stride;
+            };
+        };
+        const lanes::WalkRows<A> first(values, walks, shiftTo(false));
+        const lanes::WalkRows<A> second(values, walks, shiftTo(true));
+        V acc[A];
+        V meanFirst[A];
+        V meanSecond[A];
+        double* at[A];
 #pragma GCC unroll 16
         for (int k = 0; k < A; ++k) {
-            mean[k] = average + walks[k].cell * T * stride + walks[k].lane;
-            acc[k] = varnum + walks[k].cell * P * stride + walks[k].lane;
-            d[k] = deviation + k * T * W;
+            const TraitPair pair = traitPair(walks[k].part, T);
+            const double* mean = average + walks[k].cell * T * stride + walks[k].lane;
+            lanes::load(meanFirst[k], mean + pair.t * stride);
+            lanes::load(meanSecond[k], mean + pair.x * stride);
+            at[k] =
+                varnum + (walks[k].cell * traitPairs(T) + walks[k].part) * stride + walks[k].lane;
+            lanes::load(acc[k], at[k]);
         }
         for (std::uint32_t s = 0; s < steps; ++s) {
 #pragma GCC unroll 16
             for (int k = 0; k < A; ++k) {
-                const double* row = rows.row(k, s);
-                for (std::size_t t = 0; t < T; ++t) {
-                    V x;
-                    V m;
-                    lanes::load(x, row + t * stride);
-                    lanes::load(m, mean[k] + t * stride);
-                    lanes::store(d[k] + t * W, x - m);
-                }
-                double* product = acc[k];
-                for (std::size_t t = 0; t < T; ++t) {
-                    V dt;
-                    lanes::load(dt, d[k] + t * W);
-                    for (std::size_t x = t; x < T; ++x, product += stride) {
-                        V dx;
-                        V a;
-                        lanes::load(dx, d[k] + x * W);
-                        lanes::load(a, product);
-                        a = a + dt * dx;
-                        lanes::store(product, a);
-                    }
-                }
+                V x;
+                V y;
+                lanes::load(x, first.row(k, s));
+                lanes::load(y, second.row(k, s));
+                const V deviationFirst = x - meanFirst[k];
+                const V deviationSecond = y - meanSecond[k];
+                acc[k] = acc[k] + deviationFirst * deviationSecond;
             }
         }
+#pragma GCC unroll 16
+        for (int k = 0; k < A; ++k) lanes::store(at[k], acc[k]);
     }
 };
 
@@ -123,9 +103,8 @@ struct MultiSummary {
         std::fill(out.varnum.begin(), out.varnum.end(), 0.0);
         const double* values = rows.row(0);
 
-        const SumPass<Lanes> sums{values, stride, T, out.sum.data()};
-        const VarnumPass<Lanes> products{
-            values, stride, T, out.average.data(), out.varnum.data(), out.deviation.data()};
+        const lanes::SumPass<Lanes> sums{values, stride, T, out.sum.data()};
+        const ProductPass<Lanes> products{values, stride, T, out.average.data(), out.varnum.data()};
         const auto means = [&](std::size_t band, std::size_t end) {
             for (std::size_t c = 0; c < bits.count; ++c) {
                 const std::uint32_t n = out.cells.n[c];
@@ -137,7 +116,7 @@ struct MultiSummary {
                 }
             }
         };
-        lanes::walkTwoPasses<Lanes>(out.cells, stride, sums, means, products);
+        lanes::walkTwoPasses<Lanes>(out.cells, stride, sums, means, products, traitPairs(T));
     }
 };
 
@@ -172,7 +151,6 @@ void MultiBlockKernel::evaluate(const MultiTraitBlock& block, const CellBits& bi
     summaries.sum.resize(bits.count * T * stride);
     summaries.average.resize(bits.count * T * stride);
     summaries.varnum.resize(bits.count * P * stride);
-    summaries.deviation.resize(lanes::kMaxWalkLanes * T);
     std::uint32_t* buffer = scratch.rows.data();
     lanes::runVersion<MultiSummary>(set_, block.rows(), bits, T, buffer, summaries);
 
