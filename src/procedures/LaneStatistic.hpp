@@ -14,6 +14,9 @@
 #include "app/RunSettings.hpp"
 #include "procedures/CandidateEnumeration.hpp"
 #include "procedures/StatisticSelection.hpp"
+#include "stats/BinaryBlockKernel.hpp"
+#include "stats/ContinuousBlockKernel.hpp"
+#include "stats/MultiBlockKernel.hpp"
 #include "stats/SurvivalBlockKernel.hpp"
 
 namespace zovek {
@@ -33,9 +36,24 @@ struct BlockKernelOf {
     using Block = void;
 };
 template <>
+struct BlockKernelOf<BinaryTrait> {
+    using Kernel = BinaryBlockKernel;
+    using Block = BinaryTraitBlock;
+};
+template <>
+struct BlockKernelOf<ContinuousTrait> {
+    using Kernel = ContinuousBlockKernel;
+    using Block = ContinuousTraitBlock;
+};
+template <>
 struct BlockKernelOf<SurvivalTrait> {
     using Kernel = SurvivalBlockKernel;
     using Block = SurvivalTraitBlock;
+};
+template <>
+struct BlockKernelOf<MultiTrait> {
+    using Kernel = MultiBlockKernel;
+    using Block = MultiTraitBlock;
 };
 
 template <class Trait>
