@@ -3,6 +3,8 @@
 
 #include <boost/math/distributions/chi_squared.hpp>
 #include <boost/math/distributions/fisher_f.hpp>
+#include <array>
+#include <cstddef>
 
 namespace zovek {
 
@@ -21,17 +23,25 @@ double chiSquare1DfCriticalValue(double pvalParam) {
 }
 
 double fisherFCriticalValue(double df1, double df2, double pvalParam) {
-    // The degrees of freedom change only with the number of subjects whose codes are known, so
-    // successive calls of a scan nearly always repeat them: the last value is kept per thread.
-    thread_local double lastDf1 = -1.0, lastDf2 = -1.0, lastPval = -1.0, lastValue = 0.0;
-    if (df1 != lastDf1 || df2 != lastDf2 || pvalParam != lastPval) {
-        lastValue = boost::math::quantile(boost::math::complement(
+    // The degrees of freedom change only with the number of subjects whose codes are known (and
+    // with the Welch approximation), so a scan meets few distinct values: they are kept per
+    // thread in a small table indexed by the denominator degrees of freedom.
+    struct Entry {
+        double df1 = -1.0, df2 = -1.0, pval = -1.0, value = 0.0;
+    };
+    constexpr std::size_t kEntries = 64;
+    thread_local std::array<Entry, kEntries> cache;
+    const bool indexable = df2 >= 0.0 && df2 < 1e18;  // false for NaN as well
+    Entry& entry =
+        cache[indexable ? static_cast<std::size_t>(static_cast<long long>(df2)) % kEntries : 0];
+    if (entry.df1 != df1 || entry.df2 != df2 || entry.pval != pvalParam) {
+        entry.value = boost::math::quantile(boost::math::complement(
             boost::math::fisher_f_distribution<double>(df1, df2), pvalParam));
-        lastDf1 = df1;
-        lastDf2 = df2;
-        lastPval = pvalParam;
+        entry.df1 = df1;
+        entry.df2 = df2;
+        entry.pval = pvalParam;
     }
-    return lastValue;
+    return entry.value;
 }
 
 }  // namespace zovek

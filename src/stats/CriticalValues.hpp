@@ -9,7 +9,7 @@ namespace zovek {
 double chiSquare1DfCriticalValue(double pvalParam);
 
 /// Upper `pvalParam` quantile of the Fisher F distribution with (df1, df2) degrees of freedom;
-/// the last value computed is reused while the arguments repeat.
+/// recent values are kept per thread and reused when the arguments repeat.
 double fisherFCriticalValue(double df1, double df2, double pvalParam);
 
 }  // namespace zovek
