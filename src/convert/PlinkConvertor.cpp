@@ -2,6 +2,7 @@
 // then both output files, which appear under their real names only once both are complete.
 #include "convert/PlinkConvertor.hpp"
 
+#include "app/InputTables.hpp"
 #include "app/ZovekError.hpp"
 #include "convert/ConversionFiles.hpp"
 #include "convert/GenotypeCodes.hpp"
@@ -25,8 +26,16 @@ PlinkConvertor::PlinkConvertor(const std::string& pedFile, const std::string& ma
 
     std::vector<std::vector<GenotypeObject>> traduct_matrix;
     traduct_matrix.reserve(table.allele_matrix.size());
-    for (const std::vector<AlleleObject>& allele_vect : table.allele_matrix) {
-        traduct_matrix.push_back(listGenotypes(allele_vect));
+    for (std::size_t marker = 0; marker < table.allele_matrix.size(); ++marker) {
+        traduct_matrix.push_back(listGenotypes(table.allele_matrix[marker]));
+        // The analysis refuses codes above kMaxGenotypeCode: 22 alleles (253 genotypes) at most.
+        if (traduct_matrix.back().size() > static_cast<std::size_t>(kMaxGenotypeCode) + 1) {
+            throw ZovekError("ERROR! The marker " + snp_names[marker] + " has " +
+                             std::to_string(table.allele_matrix[marker].size()) +
+                             " alleles in the ped file: its genotype codes would exceed " +
+                             std::to_string(kMaxGenotypeCode) +
+                             ", the largest code zovek accepts");
+        }
     }
 
     writeConversionFiles(dataFile, traductionFile, snp_names, traduct_matrix, table.diagnostic_vect,

@@ -331,6 +331,28 @@ TEST_F(PlinkConvertorTest, RefusedInputsEndWith255AndLeaveNoFile) {
     }
 }
 
+// 22 alleles give 253 genotypes, codes 0 to 252, which the analysis reads; a 23rd allele would
+// need codes up to 275, above the largest code the analysis accepts (found by fuzzing).
+TEST_F(PlinkConvertorTest, MarkerWithMoreAllelesThanCodesIsRefused) {
+    const auto pedigree = [](std::size_t alleleAmount) {
+        std::string ped;
+        for (std::size_t k = 0; k < alleleAmount; ++k) {
+            const char allele = static_cast<char>('a' + k);
+            ped += std::string("f i 0 0 1 2 A A ") + allele + ' ' + allele + '\n';
+        }
+        return ped;
+    };
+    convert(pedigree(22), "1 m1 0 1\n1 m2 0 2\n", DataTypeOption::Binary);
+    settings.inFile = path("out.txt");
+    settings.dataTypeOption = DataTypeOption::Binary;
+    readInputFile();
+    EXPECT_EQ(tables.dimension_vect, (std::vector<std::uint16_t>{1, 253}));
+
+    EXPECT_EQ(errorOf(pedigree(23), "1 m1 0 1\n1 m2 0 2\n", DataTypeOption::Binary),
+              "ERROR! The marker m2 has 23 alleles in the ped file: its genotype codes would "
+              "exceed 254, the largest code zovek accepts");
+}
+
 TEST_F(PlinkConvertorTest, UnwritableOutputsAreNamedAndLeaveNoFile) {
     const std::string ped = "f i 0 0 1 1 A A\n";
     const std::string map = "1 a 0 1\n";
