@@ -81,6 +81,7 @@ Other:
 Conversion (after --plink2zovek):
   -ped FILE              PLINK pedigree file
   -map FILE              PLINK map file
+  -bfile PREFIX          PLINK binary fileset PREFIX.bed/.bim/.fam instead of -ped and -map
   -o FILE                data file to write
   -tr FILE               translation file of genotype codes to write
   --binary|--continuous  phenotype type
