@@ -36,7 +36,7 @@ TEST_F(Dispatch, HelpAndVersionAloneExitZero) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     for (const char* line : {"Usage:", "  --maxT ", "  -p3prefix TEXT", "zovek --plink2zovek OPTIONS",
-                             "  -tr FILE", "  --no-progress", "Examples:\n  zovek --maxT"}) {
+                             "  -tr FILE", "  -bfile PREFIX", "  --threads N", "  --no-progress", "Examples:\n  zovek --maxT"}) {
         EXPECT_NE(help.out.find(line), std::string::npos) << line;
     }
     const RunResult version = run({"--version"});
