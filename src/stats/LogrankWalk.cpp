@@ -14,20 +14,6 @@ struct ClassCounts {
     std::uint64_t events = 0;
 };
 
-/// Adds one run with `d` > 0 events to the sums of a class holding `n1` of the `nt` subjects at
-/// risk before the run and `o1` of its events.
-void addRun(LogrankSums& s, std::uint64_t o1, std::uint64_t d, std::uint64_t n1, std::uint64_t nt) {
-    const double F = static_cast<double>(n1) / static_cast<double>(nt);
-    if (d == 1) {
-        s.numZ += static_cast<double>(o1) - F;
-        s.denZ += F * (1.0 - F);
-    } else {
-        s.numZ += static_cast<double>(o1) - static_cast<double>(d) * F;
-        s.denZ += static_cast<double>(d) * F * (1.0 - F) * static_cast<double>(nt - d) /
-                  static_cast<double>(nt - 1);
-    }
-}
-
 }  // namespace
 
 void walkLogrank(const std::vector<SurvivalGroupObject>& group_vect,
@@ -38,22 +24,15 @@ void walkLogrank(const std::vector<SurvivalGroupObject>& group_vect,
     sums.assign(classCount, LogrankSums{});
 
     const auto classOf = [&](const SurvivalGroupObject& subject) {
-        return subject.group < class_of_cell.size() ? class_of_cell[subject.group] : kNotCompared;
+        return walkClassOf(subject, class_of_cell);
     };
-    std::uint64_t nt = 0;
-    for (const SurvivalGroupObject& subject : group_vect) {
-        const std::uint16_t k = classOf(subject);
-        if (k == kNotCompared) continue;
-        ++counts[k].atRisk;
-        ++nt;
-    }
+    std::uint64_t nt =
+        countAtRisk(group_vect, class_of_cell, [&](std::uint16_t k) { ++counts[k].atRisk; });
 
     const std::size_t total = group_vect.size();
     std::size_t begin = 0;
     while (begin < total) {
-        const double time = group_vect[begin].time;
-        std::size_t end = begin + 1;
-        while (end < total && group_vect[end].time == time) ++end;
+        const std::size_t end = runEnd(group_vect, begin);
 
         std::uint64_t d = 0;
         std::uint64_t runMembers = 0;
@@ -69,7 +48,8 @@ void walkLogrank(const std::vector<SurvivalGroupObject>& group_vect,
         }
         if (d > 0) {
             for (std::uint16_t k : tested)
-                addRun(sums[k], counts[k].events, d, counts[k].atRisk, nt);
+                addLogrankRun(sums[k].numZ, sums[k].denZ, static_cast<double>(counts[k].events), d,
+                              static_cast<double>(counts[k].atRisk), nt);
         }
         // Censored subjects of the run were at risk for its events; all leave after it.
         for (std::size_t s = begin; s < end; ++s) {

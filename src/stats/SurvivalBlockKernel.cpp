@@ -1,6 +1,8 @@
-// Survival blocks: time orders per lane, and the per-lane calls of the statistic.
+// Survival blocks: time orders per lane, and the per-lane calls of the statistic with the
+// vector walks.
 #include "stats/SurvivalBlockKernel.hpp"
 
+#include "stats/LogrankVectorWalk.hpp"
 #include "stats/SurvivalTestStat.hpp"
 
 namespace zovek {
@@ -13,6 +15,9 @@ void SurvivalTraitBlock::setLane(std::size_t lane, const std::vector<SurvivalObj
     traits_[lane] = trait;
     SurvivalTestStat::orderByTime(traits_[lane], orders_[lane]);
 }
+
+SurvivalBlockKernel::SurvivalBlockKernel(const InputTables& tables, LaneInstructionSet set)
+    : tables_(tables), walker_(vectorLogrankWalker(set)) {}
 
 void SurvivalBlockKernel::marker(const SurvivalTraitBlock& block, std::uint64_t i,
                                  double* out) const {
@@ -27,7 +32,7 @@ void SurvivalBlockKernel::pair(const SurvivalTraitBlock& block, std::uint64_t i,
     for (std::size_t lane = 0; lane < block.lanes(); ++lane) {
         out[lane] = SurvivalTestStat::computeSurvival2DTestStatInTimeOrder(
             block.trait(lane), block.timeOrder(lane), tables_.snp_matrix[i], tables_.snp_matrix[j],
-            tables_.dimension_vect[i], tables_.dimension_vect[j], false);
+            tables_.dimension_vect[i], tables_.dimension_vect[j], false, walker_);
     }
 }
 

@@ -1,6 +1,7 @@
 // Survival statistics on a block of trait vectors (the observed trait and permuted copies of
 // it): every lane is put in time order once, when it is set, and each pair of markers walks the
-// lanes' orders, instead of every statistic call checking and re-sorting its trait vector.
+// lanes' orders, instead of every statistic call checking and re-sorting its trait vector. The
+// logrank walks hold the sums of all cells in vector registers.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "app/InputTables.hpp"
+#include "stats/LaneInstructionSet.hpp"
+#include "stats/LogrankWalk.hpp"
 
 namespace zovek {
 
@@ -31,7 +34,9 @@ class SurvivalTraitBlock {
 /// The survival statistic of the run settings on every lane of a block; covers every marker.
 class SurvivalBlockKernel {
   public:
-    explicit SurvivalBlockKernel(const InputTables& tables) : tables_(tables) {}
+    /// `set` chooses the vector version of the walks; every version gives the same bits.
+    explicit SurvivalBlockKernel(const InputTables& tables,
+                                 LaneInstructionSet set = bestLaneInstructionSet());
 
     bool coversMarker(std::uint64_t) const { return true; }
     bool coversPair(std::uint64_t, std::uint64_t) const { return true; }
@@ -40,6 +45,7 @@ class SurvivalBlockKernel {
 
   private:
     const InputTables& tables_;
+    LogrankWalker walker_;
 };
 
 }  // namespace zovek

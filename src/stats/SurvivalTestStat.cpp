@@ -54,7 +54,8 @@ void writeNoContrast(bool verboseOption) {
 
 /// Labels every cell by its logrank test against all other subjects of the pair.
 void labelCells(const std::vector<SurvivalGroupObject>& group_vect,
-                const std::vector<std::uint64_t>& groups_size_vect, std::vector<char>& hlo_matrix) {
+                const std::vector<std::uint64_t>& groups_size_vect, std::vector<char>& hlo_matrix,
+                LogrankWalker walker) {
     thread_local std::vector<std::uint16_t> class_of_cell;
     thread_local std::vector<std::uint16_t> tested;
     thread_local std::vector<LogrankSums> sums;
@@ -72,7 +73,7 @@ void labelCells(const std::vector<SurvivalGroupObject>& group_vect,
     }
     if (tested.empty()) return;
 
-    walkLogrank(group_vect, class_of_cell, static_cast<std::uint16_t>(cells), tested, sums);
+    walker(group_vect, class_of_cell, static_cast<std::uint16_t>(cells), tested, sums);
     const double chisquare_critical_value = chiSquare1DfCriticalValue(settings.pvalParam);
     for (std::uint16_t c : tested) {
         const LogrankSums& s = sums[c];
@@ -84,7 +85,8 @@ void labelCells(const std::vector<SurvivalGroupObject>& group_vect,
 
 /// The final contrast chosen by the labels that occur.
 double contrastGroups(const std::vector<SurvivalGroupObject>& group_vect,
-                      const std::vector<char>& hlo_matrix, bool verboseOption) {
+                      const std::vector<char>& hlo_matrix, bool verboseOption,
+                      LogrankWalker walker) {
     const auto occurs = [&](char label) {
         return std::find(hlo_matrix.begin(), hlo_matrix.end(), label) != hlo_matrix.end();
     };
@@ -94,23 +96,24 @@ double contrastGroups(const std::vector<SurvivalGroupObject>& group_vect,
     if (settings.analysisOption == AnalysisOption::HVsL) {
         if (hasH && hasL) {
             return SurvivalTestStat::computeOneLogrankTest('H', 'L', group_vect, hlo_matrix,
-                                                           verboseOption);
+                                                           verboseOption, walker);
         }
     } else if (!hasH) {
         if (hasL && hasO) {
             return SurvivalTestStat::computeOneLogrankTest('L', 'O', group_vect, hlo_matrix,
-                                                           verboseOption);
+                                                           verboseOption, walker);
         }
     } else if (!hasL) {
         if (hasO) {
             return SurvivalTestStat::computeOneLogrankTest('H', 'O', group_vect, hlo_matrix,
-                                                           verboseOption);
+                                                           verboseOption, walker);
         }
     } else if (!hasO) {
         return SurvivalTestStat::computeOneLogrankTest('H', 'L', group_vect, hlo_matrix,
-                                                       verboseOption);
+                                                       verboseOption, walker);
     } else {
-        return SurvivalTestStat::computeTwoLogrankTests(group_vect, hlo_matrix, verboseOption);
+        return SurvivalTestStat::computeTwoLogrankTests(group_vect, hlo_matrix, verboseOption,
+                                                        walker);
     }
     writeNoContrast(verboseOption);
     return 0.0;
@@ -142,7 +145,8 @@ double SurvivalTestStat::computeSurvival2DTestStat(
 double SurvivalTestStat::computeSurvival2DTestStatInTimeOrder(
     const std::vector<SurvivalObject>& diagnostic_vect,
     const std::vector<std::uint32_t>& time_order, const GenotypeColumn& snp1,
-    const GenotypeColumn& snp2, std::uint16_t dim1, std::uint16_t dim2, bool verboseOption) {
+    const GenotypeColumn& snp2, std::uint16_t dim1, std::uint16_t dim2, bool verboseOption,
+    LogrankWalker walker) {
     thread_local std::vector<SurvivalGroupObject> group_vect;
     thread_local std::vector<std::uint64_t> groups_size_vect;
     thread_local std::vector<char> hlo_matrix;
@@ -162,15 +166,15 @@ double SurvivalTestStat::computeSurvival2DTestStatInTimeOrder(
     }
     group_vect.resize(static_cast<std::size_t>(next - group_vect.data()));
 
-    labelCells(group_vect, groups_size_vect, hlo_matrix);
+    labelCells(group_vect, groups_size_vect, hlo_matrix, walker);
     if (verboseOption) printHloMatrix(std::cout, hlo_matrix.data(), dim1, dim2);
-    return contrastGroups(group_vect, hlo_matrix, verboseOption);
+    return contrastGroups(group_vect, hlo_matrix, verboseOption, walker);
 }
 
 double SurvivalTestStat::computeOneLogrankTest(char letter1, char letter2,
                                                const std::vector<SurvivalGroupObject>& group_vect,
                                                const std::vector<char>& hlo_matrix,
-                                               bool verboseOption) {
+                                               bool verboseOption, LogrankWalker walker) {
     thread_local std::vector<std::uint16_t> class_of_cell;
     thread_local std::vector<LogrankSums> sums;
     static const std::vector<std::uint16_t> tested{0};
@@ -180,7 +184,7 @@ double SurvivalTestStat::computeOneLogrankTest(char letter1, char letter2,
                            : hlo_matrix[c] == letter2 ? 1
                                                       : kNotCompared;
     }
-    walkLogrank(inTimeOrder(group_vect), class_of_cell, 2, tested, sums);
+    walker(inTimeOrder(group_vect), class_of_cell, 2, tested, sums);
     if (!(sums[0].denZ > 0.0)) {
         writeNoContrast(verboseOption);
         return 0.0;
@@ -195,7 +199,7 @@ double SurvivalTestStat::computeOneLogrankTest(char letter1, char letter2,
 
 double SurvivalTestStat::computeTwoLogrankTests(const std::vector<SurvivalGroupObject>& group_vect,
                                                 const std::vector<char>& hlo_matrix,
-                                                bool verboseOption) {
+                                                bool verboseOption, LogrankWalker walker) {
     enum : std::uint16_t { kH = 0, kL = 1, kO = 2 };
     thread_local std::vector<std::uint16_t> class_of_cell;
     thread_local std::vector<LogrankSums> sums;
@@ -204,7 +208,7 @@ double SurvivalTestStat::computeTwoLogrankTests(const std::vector<SurvivalGroupO
     for (std::size_t c = 0; c < hlo_matrix.size(); ++c) {
         class_of_cell[c] = hlo_matrix[c] == 'H' ? kH : hlo_matrix[c] == 'O' ? kO : kL;
     }
-    walkLogrank(inTimeOrder(group_vect), class_of_cell, 3, tested, sums);
+    walker(inTimeOrder(group_vect), class_of_cell, 3, tested, sums);
     const LogrankSums& hVsLO = sums[kH];
     const LogrankSums& lVsHO = sums[kL];
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/InputTables.hpp"
+#include "stats/LogrankWalk.hpp"
 #include "stats/SurvivalGroupObject.hpp"
 
 namespace zovek {
@@ -25,10 +26,12 @@ class SurvivalTestStat {
 
     /// `computeSurvival2DTestStat` with the subjects of `diagnostic_vect` already put in time
     /// order: `time_order` lists every subject index, in ascending time (see `orderByTime`).
+    /// `walker` makes the logrank walks; any walker of `walkLogrank`'s sums gives the same.
     static double computeSurvival2DTestStatInTimeOrder(
         const std::vector<SurvivalObject>& diagnostic_vect,
         const std::vector<std::uint32_t>& time_order, const GenotypeColumn& snp1,
-        const GenotypeColumn& snp2, std::uint16_t dim1, std::uint16_t dim2, bool verboseOption);
+        const GenotypeColumn& snp2, std::uint16_t dim1, std::uint16_t dim2, bool verboseOption,
+        LogrankWalker walker = walkLogrank);
 
     /// Fills `time_order` with the subject indices of `diagnostic_vect` in ascending time. Any
     /// order of tied times gives the same statistics: tied times form one run of the walks.
@@ -40,12 +43,14 @@ class SurvivalTestStat {
     /// cell index; `group_vect` may come in any order.
     static double computeOneLogrankTest(char letter1, char letter2,
                                         const std::vector<SurvivalGroupObject>& group_vect,
-                                        const std::vector<char>& hlo_matrix, bool verboseOption);
+                                        const std::vector<char>& hlo_matrix, bool verboseOption,
+                                        LogrankWalker walker = walkLogrank);
 
     /// The larger of the logrank tests H against L and O together and L against H and O
     /// together, the L test on a tie; labels other than 'H' and 'O' count as 'L'.
     static double computeTwoLogrankTests(const std::vector<SurvivalGroupObject>& group_vect,
-                                         const std::vector<char>& hlo_matrix, bool verboseOption);
+                                         const std::vector<char>& hlo_matrix, bool verboseOption,
+                                         LogrankWalker walker = walkLogrank);
 };
 
 }  // namespace zovek
