@@ -1,13 +1,11 @@
 // The statistic of a candidate on a block of trait vectors at once, one lane per vector (the
-// observed trait, a permutation of it): a block kernel of the trait type where one exists and
-// covers the candidate, otherwise the statistic called on each lane. Both give the same bits.
+// observed trait, a permutation of it): the block kernel of the trait type where it covers the
+// candidate, otherwise the statistic called on each lane. Both give the same bits.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
-#include <optional>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "app/InputTables.hpp"
@@ -29,12 +27,9 @@ inline std::size_t blockLanesOfRun() {
     return std::clamp<std::size_t>(settings.laneBlockParam, 1, kMaxBlockLanes);
 }
 
-/// The block kernel of a trait type and its layout of a block; `void` where there is none.
+/// The block kernel of a trait type and its layout of a block.
 template <class Trait>
-struct BlockKernelOf {
-    using Kernel = void;
-    using Block = void;
-};
+struct BlockKernelOf;
 template <>
 struct BlockKernelOf<BinaryTrait> {
     using Kernel = BinaryBlockKernel;
@@ -56,9 +51,6 @@ struct BlockKernelOf<MultiTrait> {
     using Block = MultiTraitBlock;
 };
 
-template <class Trait>
-constexpr bool hasBlockKernel = !std::is_void_v<typename BlockKernelOf<Trait>::Kernel>;
-
 /// Whether `Kernel` evaluates main-effect adjusted pairs.
 template <class Kernel, class = void>
 struct KernelAdjusts : std::false_type {};
@@ -69,13 +61,7 @@ struct KernelAdjusts<Kernel, std::void_t<decltype(&Kernel::adjustedPair)>> : std
 /// the same vectors.
 template <class Trait>
 class LaneBlock {
-    using KernelBlock = typename BlockKernelOf<Trait>::Block;
-    /// Stands in for the kernel layout of a trait type without a kernel.
-    struct NoKernelBlock {
-        NoKernelBlock(std::size_t, std::size_t) {}
-        void setLane(std::size_t, const Trait&) {}
-    };
-    using Layout = std::conditional_t<hasBlockKernel<Trait>, KernelBlock, NoKernelBlock>;
+    using Layout = typename BlockKernelOf<Trait>::Block;
 
   public:
     /// `lanes` (1 to kMaxBlockLanes) lanes of `subjects` subjects.
@@ -110,21 +96,15 @@ class LaneBlock {
 template <class Trait>
 class LaneStatistic {
     using Kernel = typename BlockKernelOf<Trait>::Kernel;
-    struct NoKernel {};
-    using KernelSlot = std::conditional_t<hasBlockKernel<Trait>, Kernel, NoKernel>;
 
   public:
-    explicit LaneStatistic(PairAdjustment adjustment) : statistic_(adjustment) {
-        if constexpr (hasBlockKernel<Trait>) kernel_.emplace(tables);
-    }
+    explicit LaneStatistic(PairAdjustment adjustment) : statistic_(adjustment), kernel_(tables) {}
 
     /// `out[lane]` for every lane of `block`.
     void evaluate(const LaneBlock<Trait>& block, Marker m, double* out) const {
-        if constexpr (hasBlockKernel<Trait>) {
-            if (kernel_->coversMarker(m.i)) {
-                kernel_->marker(block.layout(), m.i, out);
-                return;
-            }
+        if (kernel_.coversMarker(m.i)) {
+            kernel_.marker(block.layout(), m.i, out);
+            return;
         }
         for (std::size_t lane = 0; lane < block.lanes(); ++lane) {
             out[lane] = statistic_(block.trait(lane), m);
@@ -133,17 +113,15 @@ class LaneStatistic {
 
     void evaluate(const LaneBlock<Trait>& block, MarkerPair p, double* out) const {
         const PairCall call = statistic_.callFor(p);
-        if constexpr (hasBlockKernel<Trait>) {
-            if (kernel_->coversPair(p.i, p.j)) {
-                if (!call.adjusted) {
-                    kernel_->pair(block.layout(), p.i, p.j, out);
-                    return;
-                }
-                if constexpr (KernelAdjusts<Kernel>::value) {
-                    kernel_->adjustedPair(block.layout(), p.i, p.j, call.adjustFirst,
-                                          call.adjustSecond, out);
-                    return;
-                }
+        if (kernel_.coversPair(p.i, p.j)) {
+            if (!call.adjusted) {
+                kernel_.pair(block.layout(), p.i, p.j, out);
+                return;
+            }
+            if constexpr (KernelAdjusts<Kernel>::value) {
+                kernel_.adjustedPair(block.layout(), p.i, p.j, call.adjustFirst, call.adjustSecond,
+                                     out);
+                return;
             }
         }
         for (std::size_t lane = 0; lane < block.lanes(); ++lane) {
@@ -153,7 +131,7 @@ class LaneStatistic {
 
   private:
     CandidateStatistic<Trait> statistic_;
-    std::optional<KernelSlot> kernel_;
+    Kernel kernel_;
 };
 
 }  // namespace zovek
