@@ -155,6 +155,16 @@ std::vector<std::uint16_t> MaxT::readPermutFiles(std::size_t entryAmount) {
             }
         }
     }
+    // A count above the permutations given with "-p" means that "-p" is not the total of the
+    // step 2 runs; its p-values would exceed 1.
+    for (std::size_t k = 0; k < entryAmount; ++k) {
+        if (sums[k] > settings.permutationParam) {
+            throw ZovekError("ERROR! The permutation files count " + std::to_string(sums[k]) +
+                             " permutations for entry " + std::to_string(k + 1) +
+                             ", more than the " + std::to_string(settings.permutationParam) +
+                             " given with -p: give -p the total of the step 2 runs");
+        }
+    }
     return std::vector<std::uint16_t>(sums.begin(), sums.end());
 }
 

@@ -104,6 +104,7 @@ TEST_F(ExchangeFile, PermutationFilesAreSummed) {
     write("permut2.txt", "0\n\n5\n1\n\n");
     write("permut3.txt", "5\n65000\n 4 \n");
     settings.permFilesAmount = 3;
+    settings.permutationParam = 65535;
     EXPECT_EQ(MaxT::readPermutFiles(3), (std::vector<std::uint16_t>{7, 65015, 5}));
     settings.permFilesAmount = 1;
     EXPECT_EQ(MaxT::readPermutFiles(3), (std::vector<std::uint16_t>{2, 10, 0}));
@@ -111,6 +112,7 @@ TEST_F(ExchangeFile, PermutationFilesAreSummed) {
 
 TEST_F(ExchangeFile, BrokenPermutationFilesAreRefused) {
     settings.permFilesAmount = 3;
+    settings.permutationParam = 65535;
     write("permut1.txt", "1\n2\n");
     write("permut3.txt", "1\n2\n");
     const std::string second = path("permut2.txt");
@@ -129,6 +131,14 @@ TEST_F(ExchangeFile, BrokenPermutationFilesAreRefused) {
         write("permut2.txt", content);
         EXPECT_EQ(errorOf([] { MaxT::readPermutFiles(2); }), message) << content;
     }
+    // Counts summing above "-p" would give p-values above 1.
+    write("permut2.txt", "1\n2\n");
+    settings.permutationParam = 5;
+    EXPECT_EQ(errorOf([] { MaxT::readPermutFiles(2); }),
+              "ERROR! The permutation files count 6 permutations for entry 2, more than the 5 "
+              "given with -p: give -p the total of the step 2 runs");
+    settings.permutationParam = 6;
+    EXPECT_EQ(MaxT::readPermutFiles(2), (std::vector<std::uint16_t>{3, 6}));
     std::filesystem::remove(second);
     EXPECT_EQ(errorOf([] { MaxT::readPermutFiles(2); }), "Unable to open a permutation file");
     std::filesystem::remove(path("permut1.txt"));
