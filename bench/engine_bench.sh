@@ -11,9 +11,12 @@
 # permutation counts alone: pairs x permutations over the time of the run less the time of a
 # run of the scan only (parallel step 1), which takes out reading the data file. Runs that
 # would take more than a few minutes use the first markers of the data set only: the line says
-# how many. Then the thread scaling of the fast engine, and, when plink1.9 is installed,
+# how many. Then the thread scaling of the fast engine (1, 2, 4 and 8 threads where the machine
+# has them) with 639 permutations, so that the blocks are nearly whole and the runs long enough
+# to time; and, when plink1.9 is installed,
 # `--fast-epistasis boost` (binary trait) and `--epistasis` (linear, continuous trait) on the
-# same data as a PLINK fileset, one thread each. Peak memory comes from /usr/bin/time -v.
+# same data as a PLINK fileset, one thread each. Peak memory comes from /usr/bin/time -v. Every
+# timing is the faster of two runs.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -21,6 +24,7 @@ engine="${1:-$root/build-bench/bench/bench_engine}"
 subjects=2000
 markers=1000
 permutations=99
+scalingPermutations=639
 [ -x "$engine" ] || { echo "ERROR! No bench_engine program at $engine" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "ERROR! /usr/bin/time is needed for the peak memory" >&2; exit 1; }
 processors=$(nproc)
@@ -63,24 +67,29 @@ firstMarkers() {
     echo "$work/${type}_$count.txt"
 }
 
-# Seconds and peak resident memory (KB) of a command, from /usr/bin/time -v.
+# Seconds and peak resident memory (KB) of a command, from /usr/bin/time -v: the faster of two
+# runs, since other work on the machine only ever slows a run down.
 timed() {
-    /usr/bin/time -v "$@" > "$work/out.txt" 2> "$work/time.txt"
-    awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (k = 1; k <= n; k++) s = s * 60 + p[k] }
-                /Maximum resident set size/ { m = $2 } END { printf "%.3f %d\n", s, m }' "$work/time.txt"
+    : > "$work/time.txt"
+    for _ in 1 2; do
+        /usr/bin/time -v "$@" > "$work/out.txt" 2>> "$work/time.txt"
+    done
+    awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (k = 1; k <= n; k++) s = s * 60 + p[k]
+                                           if (best == "" || s < best) best = s }
+                /Maximum resident set size/ { if ($2 + 0 > m + 0) m = $2 + 0 } END { printf "%.3f %d\n", best, m }' "$work/time.txt"
 }
 
 # One maxT pair analysis: engine flags, threads, data type, marker count. Prints a line.
 analysis=(--maxT -d 2 --hlo-mode --one-cell-approach --h-vs-l -n 10 -r 1)
 measure() {
-    local label=$1 flags=$2 threads=$3 type=$4 count=$5
+    local label=$1 flags=$2 threads=$3 type=$4 count=$5 permutations=${6:-$permutations}
     local data
     data=$(firstMarkers "$type" "$count")
     read -r scan _ < <(timed "$engine" $flags "${analysis[@]}" --parallel --pstep1 --threads "$threads" \
         --"$type" -p1file "$work/top.txt" "$data")
     read -r total memory < <(timed "$engine" $flags "${analysis[@]}" --sequential -p $permutations \
         --threads "$threads" --"$type" -o "$work/result_${label// /_}_$type.txt" "$data")
-    awk -v label="$label" -v type="$type" -v m="$count" -v p=$permutations -v th="$threads" \
+    awk -v label="$label" -v type="$type" -v m="$count" -v p="$permutations" -v th="$threads" \
         -v total="$total" -v scan="$scan" -v mem="$memory" -v rates="$work/rates.txt" 'BEGIN {
         pairs = m * (m - 1) / 2
         counts = total - scan
@@ -99,6 +108,9 @@ straightforwardMarkers() {
 fastMarkers() {
     case $1 in binary) echo 1000 ;; continuous) echo 400 ;; survival) echo 60 ;; esac
 }
+scalingMarkers() {
+    case $1 in binary) echo 1000 ;; continuous) echo 200 ;; esac
+}
 
 echo "zovek scan engines: $subjects subjects, pair maxT, $permutations permutations, $processors processors"
 for type in binary continuous survival; do simulate $type > "$work/$type.txt"; done
@@ -111,11 +123,11 @@ for type in binary continuous survival; do
 done
 
 echo
-echo "Thread scaling of the fast engine (binary, $markers markers; continuous, 400 markers):"
+echo "Thread scaling of the fast engine, $scalingPermutations permutations (nearly whole blocks of 64):"
 for type in binary continuous; do
     for threads in 1 2 4 8; do
         [ "$threads" -le "$processors" ] || continue
-        measure "fast x$threads" "" $threads $type "$(fastMarkers $type)"
+        measure scaling "" $threads $type "$(scalingMarkers $type)" $scalingPermutations
     done
 done
 
@@ -130,10 +142,12 @@ awk '$3 == 1 { rate[$1 " " $2] = $4; counts[$1 " " $2] = $5 }
                 counts["fast " type] / counts["straightforward " type]
         }
      }' "$work/rates.txt"
-awk '$1 == "fast" && $3 == 1 { base[$2] = $5 } $1 ~ /^fast x/ { rate[$2 " " $3] = $5; th[$2 " " $3] = $3 }
-     END { for (k in rate) { split(k, a, " "); if (a[2] > 1 && base[a[1]] > 0)
-        printf "  %-10s %d threads: speed-up %.2f, %.2f x threads\n", a[1], a[2],
-            rate[k] * a[2] / base[a[1]], rate[k] / base[a[1]] } }' "$work/rates.txt" | sort
+awk '$1 == "scaling" { rate[$2, $3] = $5; if ($3 == 1) base[$2] = $5; seen[$2] = 1; top = top < $3 ? $3 : top }
+     END {
+        for (t in seen) for (th = 2; th <= top; th *= 2) if (rate[t, th] > 0 && base[t] > 0)
+            printf "  %-10s %d threads: speed-up %.2f, %.2f x threads\n", t, th,
+                rate[t, th] * th / base[t], rate[t, th] / base[t]
+     }' "$work/rates.txt" | sort
 
 if ! command -v plink1.9 > /dev/null; then
     echo

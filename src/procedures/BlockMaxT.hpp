@@ -67,7 +67,7 @@ void countInBlocks(Trait& trait, const std::vector<Record>& top_vect,
     const LaneStatistic<Trait> statistic(pairAdjustmentOfRun());
     WorkerPool pool(threadAmountOfRun());
     const std::vector<CandidateRange> ranges =
-        splitCandidates(0, candidates.count(), candidates.count() / (pool.workers() * 16) + 1);
+        splitCandidates(0, candidates.count(), candidates.count() / (pool.workers() * 64) + 1);
 
     // rank_values[rank * lanes + lane]: the permuted statistic of the kept record at `rank`. A
     // rank belongs to one candidate, and the enumeration visits each candidate once, so every
