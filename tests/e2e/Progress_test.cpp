@@ -50,5 +50,22 @@ TEST_F(Progress, OnlyOnStandardErrorAndNeverChangesTheOutput) {
     EXPECT_EQ(read("data_output.txt"), result);
 }
 
+TEST_F(Progress, ShownByDefaultWhenStandardErrorIsATerminal) {
+    if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "needs script(1) to make a terminal";
+    write("data.txt", "T a b c\n1 0 1 2\n0 1 2 0\n1 2 0 1\n0 0 0 0\n");
+    // script(1) runs the command on a pseudo-terminal; standard output goes to a file.
+    const RunResult r = runProgram(
+        "/usr/bin/script",
+        {"-qec",
+         std::string(ZOVEK_BINARY) +
+             " --maxT --sequential -d 2 --binary --hlo-mode --one-cell-approach --h-vs-l -n 2"
+             " -p 5 -r 9 data.txt > out.txt",
+         "/dev/null"},
+        dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Permutations: 5 permutations in"), std::string::npos) << r.out;
+    EXPECT_EQ(read("out.txt"), "");
+}
+
 }  // namespace
 }  // namespace zovek_test
