@@ -27,29 +27,24 @@ inline std::size_t blockLanesOfRun() {
     return std::clamp<std::size_t>(settings.laneBlockParam, 1, kMaxBlockLanes);
 }
 
+template <class KernelType, class BlockType>
+struct KernelWithBlock {
+    using Kernel = KernelType;
+    using Block = BlockType;
+};
+
 /// The block kernel of a trait type and its layout of a block.
 template <class Trait>
 struct BlockKernelOf;
 template <>
-struct BlockKernelOf<BinaryTrait> {
-    using Kernel = BinaryBlockKernel;
-    using Block = BinaryTraitBlock;
-};
+struct BlockKernelOf<BinaryTrait> : KernelWithBlock<BinaryBlockKernel, BinaryTraitBlock> {};
 template <>
-struct BlockKernelOf<ContinuousTrait> {
-    using Kernel = ContinuousBlockKernel;
-    using Block = ContinuousTraitBlock;
-};
+struct BlockKernelOf<ContinuousTrait>
+    : KernelWithBlock<ContinuousBlockKernel, ContinuousTraitBlock> {};
 template <>
-struct BlockKernelOf<SurvivalTrait> {
-    using Kernel = SurvivalBlockKernel;
-    using Block = SurvivalTraitBlock;
-};
+struct BlockKernelOf<SurvivalTrait> : KernelWithBlock<SurvivalBlockKernel, SurvivalTraitBlock> {};
 template <>
-struct BlockKernelOf<MultiTrait> {
-    using Kernel = MultiBlockKernel;
-    using Block = MultiTraitBlock;
-};
+struct BlockKernelOf<MultiTrait> : KernelWithBlock<MultiBlockKernel, MultiTraitBlock> {};
 
 /// Whether `Kernel` evaluates main-effect adjusted pairs.
 template <class Kernel, class = void>
