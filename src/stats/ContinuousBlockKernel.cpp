@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/RunSettings.hpp"
 #include "app/ZovekError.hpp"
+#include "stats/ContinuousKernelOneCell.hpp"
 #include "stats/ContinuousTestStat.hpp"
 #include "stats/GroupObject.hpp"
 #include "stats/LaneKernelSupport.hpp"
@@ -103,7 +105,7 @@ ContinuousBlockKernel::ContinuousBlockKernel(const InputTables& tables, LaneInst
 
 template <class Statistic>
 void ContinuousBlockKernel::evaluate(const ContinuousTraitBlock& block, const CellBits& bits,
-                                     Statistic statistic, double* out) const {
+                                     bool unadjusted, Statistic statistic, double* out) const {
     if (block.subjects() != genotypes_.subjects()) {
         throw ZovekError("ERROR! The trait block and the genotype columns differ in subjects");
     }
@@ -114,6 +116,19 @@ void ContinuousBlockKernel::evaluate(const ContinuousTraitBlock& block, const Ce
     lanes::runVersion<ContinuousSummary>(set_, block.rows(), bits, buffer, scratch.summaries);
 
     const std::size_t stride = block.rows().stride();
+    // Under the one-cell approach the labelling and contrast of all lanes run together.
+    const ContinuousLaneSummaries lanes{bits.count,         block.lanes(),     stride,
+                                        summaries.cells.n,  summaries.sum,     summaries.average,
+                                        summaries.varnum};
+    if (unadjusted && settings.mainModeOption == MainModeOption::HloMode &&
+        settings.generationOption == GenerationOption::OneCellApproach &&
+        continuousOneCellLanesExact(lanes)) {
+        const ContinuousOneCellOptions options{
+            static_cast<double>(settings.minGroupSizeParam), settings.pvalParam,
+            settings.unequalVarParam, settings.analysisOption == AnalysisOption::TwoTests};
+        continuousOneCellStatisticOfLanes(set_, lanes, options, out);
+        return;
+    }
     GroupObject student_matrix[kMaxBlockCells];
     for (std::size_t lane = 0; lane < block.lanes(); ++lane) {
         for (std::size_t c = 0; c < bits.count; ++c) {
@@ -132,7 +147,7 @@ void ContinuousBlockKernel::marker(const ContinuousTraitBlock& block, std::uint6
     const auto statistic = [dim1](const GroupObject* cells) {
         return ContinuousTestStat::computeContinuous1DFromCells(cells, dim1, false);
     };
-    evaluate(block, genotypes_.markerCells(i), statistic, out);
+    evaluate(block, genotypes_.markerCells(i), true, statistic, out);
 }
 
 void ContinuousBlockKernel::pair(const ContinuousTraitBlock& block, std::uint64_t i,
@@ -143,7 +158,7 @@ void ContinuousBlockKernel::pair(const ContinuousTraitBlock& block, std::uint64_
     const auto statistic = [dim1, dim2](const GroupObject* cells) {
         return ContinuousTestStat::computeContinuous2DFromCells(cells, dim1, dim2, false);
     };
-    evaluate(block, genotypes_.pairCells(i, j), statistic, out);
+    evaluate(block, genotypes_.pairCells(i, j), true, statistic, out);
 }
 
 void ContinuousBlockKernel::adjustedPair(const ContinuousTraitBlock& block, std::uint64_t i,
@@ -156,7 +171,7 @@ void ContinuousBlockKernel::adjustedPair(const ContinuousTraitBlock& block, std:
         return ContinuousTestStat::computeContinuous2DAdjustFromCells(
             cells, dim1, dim2, adjustFirst, adjustSecond, false);
     };
-    evaluate(block, genotypes_.pairCells(i, j), statistic, out);
+    evaluate(block, genotypes_.pairCells(i, j), false, statistic, out);
 }
 
 }  // namespace zovek

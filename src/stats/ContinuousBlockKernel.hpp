@@ -36,9 +36,11 @@ class ContinuousBlockKernel {
                       bool adjustFirst, bool adjustSecond, double* out) const;
 
   private:
+    /// `unadjusted`: the statistic is the plain marker or pair one, which the one-cell
+    /// approach may evaluate for all lanes together.
     template <class Statistic>
-    void evaluate(const ContinuousTraitBlock& block, const CellBits& bits, Statistic statistic,
-                  double* out) const;
+    void evaluate(const ContinuousTraitBlock& block, const CellBits& bits, bool unadjusted,
+                  Statistic statistic, double* out) const;
 
     BlockGenotypes genotypes_;
     LaneInstructionSet set_;

@@ -53,6 +53,34 @@ const std::vector<Variant>& variants() {
              s.unequalVarParam = true;
          },
          true, true, false},
+        // The lane-vectorised one-cell path: pooled and Welch t, both contrasts, group sizes
+        // that let empty and single-subject cells be labelled.
+        {"one-cell two-tests min group 1",
+         [](RunSettings& s) {
+             hloMode(s, G::OneCellApproach, A::TwoTests);
+             s.minGroupSizeParam = 1;
+         },
+         true, true, false},
+        {"one-cell H-VS-L unequal variance min group 0",
+         [](RunSettings& s) {
+             hloMode(s, G::OneCellApproach, A::HVsL);
+             s.unequalVarParam = true;
+             s.minGroupSizeParam = 0;
+         },
+         true, true, false},
+        {"one-cell two-tests min group 0",
+         [](RunSettings& s) {
+             hloMode(s, G::OneCellApproach, A::TwoTests);
+             s.minGroupSizeParam = 0;
+         },
+         true, true, false},
+        {"one-cell two-tests unequal variance min group 2",
+         [](RunSettings& s) {
+             hloMode(s, G::OneCellApproach, A::TwoTests);
+             s.unequalVarParam = true;
+             s.minGroupSizeParam = 2;
+         },
+         true, true, false},
         {"ranking H-VS-L", [](RunSettings& s) { hloMode(s, G::HloRanking, A::HVsL); }, true, true,
          false},
         {"ranking two-tests target 0.5",
@@ -93,6 +121,7 @@ struct DataShape {
     double missing;
     bool ties;  // values from {0, 1, 2}: equal values, zero variances and zero denominators
     double pval;
+    double scale = 1.0;  // 1e154 and above: squared deviations overflow to infinity
 };
 
 class ContinuousBlockKernelTest : public ::testing::TestWithParam<DataShape> {
@@ -109,7 +138,7 @@ TEST_P(ContinuousBlockKernelTest, EveryLaneHasTheBitsOfTheStatistic) {
     std::normal_distribution<double> normal(5.0, 2.0);
     std::vector<double> observed(shape.subjects);
     for (double& value : observed) {
-        value = shape.ties ? static_cast<double>(rng() % 3) : normal(rng);
+        value = shape.scale * (shape.ties ? static_cast<double>(rng() % 3) : normal(rng));
     }
 
     std::vector<ContinuousBlockKernel> kernels;
@@ -201,12 +230,18 @@ INSTANTIATE_TEST_SUITE_P(DataSets, ContinuousBlockKernelTest,
                                            DataShape{64, 0.1, false, 0.3},
                                            DataShape{131, 0.05, true, 0.3},
                                            DataShape{200, 0.0, false, 0.5},
-                                           DataShape{77, 0.3, true, 0.1}),
+                                           DataShape{77, 0.3, true, 0.1},
+                                           DataShape{10, 0.0, true, 0.5},
+                                           DataShape{12, 0.1, true, 0.5},
+                                           DataShape{20, 0.0, true, 0.5},
+                                           DataShape{20, 0.0, true, 0.5, 2.5e153},
+                                           DataShape{40, 0.0, true, 0.3, 1e300}),
                          [](const ::testing::TestParamInfo<DataShape>& info) {
                              const DataShape& d = info.param;
                              return std::to_string(d.subjects) + "subjects_" +
                                     std::to_string(static_cast<int>(d.missing * 100)) +
-                                    "pctMissing" + (d.ties ? "_ties" : "");
+                                    "pctMissing" + (d.ties ? "_ties" : "") +
+                                    (d.scale > 1.0 ? "_huge" : "");
                          });
 
 TEST(ContinuousTraitBlock, RefusesLaneCountsAndVectorsThatDoNotFit) {
