@@ -1,7 +1,8 @@
 // The continuous statistics of every lane of a trait block for one marker or pair: the cell
 // summaries of all lanes are formed together, vectorised across lanes (each lane adding its
 // values in subject order, as the statistic does), then each lane's summaries go to the
-// statistic's from-cells entry points, so every lane gets exactly the statistic's result.
+// statistic's from-cells entry points (under the one-cell approach, to the same labelling and
+// contrast run for all lanes together), so every lane gets exactly the statistic's result.
 #pragma once
 
 #include <cstdint>
