@@ -20,28 +20,9 @@ namespace {
 constexpr std::size_t kStride = BinaryLaneCells::kStride;
 constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 52;
 
-// One copy of the lane body per version, each compiled for its instruction set with vectors of
-// its register width (a wider vector would be split, and its comparisons taken lane by lane).
-namespace portable {
-constexpr std::size_t kVector = 2;
-#include "stats/BinaryKernelOneCellLanes.inc"
-}  // namespace portable
-
-#pragma GCC push_options
-#pragma GCC target("avx2")
-namespace avx2 {
-constexpr std::size_t kVector = 4;
-#include "stats/BinaryKernelOneCellLanes.inc"
-}  // namespace avx2
-#pragma GCC pop_options
-
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512dq")
-namespace avx512 {
-constexpr std::size_t kVector = 8;
-#include "stats/BinaryKernelOneCellLanes.inc"
-}  // namespace avx512
-#pragma GCC pop_options
+// One copy of the lane body per instruction-set version.
+#define ZOVEK_LANE_BODY "stats/BinaryKernelOneCellLanes.inc"
+#include "stats/LaneVersions.inc"
 
 }  // namespace
 

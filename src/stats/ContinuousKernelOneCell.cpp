@@ -22,28 +22,9 @@ namespace {
 constexpr std::uint64_t kExactSubjects = std::uint64_t{1} << 26;
 constexpr double kZeroDenominatorValue = 9999999999.0;
 
-// One copy of the lane body per version, each compiled for its instruction set with vectors of
-// its register width.
-namespace portable {
-constexpr std::size_t kVector = 2;
-#include "stats/ContinuousKernelOneCellLanes.inc"
-}  // namespace portable
-
-#pragma GCC push_options
-#pragma GCC target("avx2")
-namespace avx2 {
-constexpr std::size_t kVector = 4;
-#include "stats/ContinuousKernelOneCellLanes.inc"
-}  // namespace avx2
-#pragma GCC pop_options
-
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512dq")
-namespace avx512 {
-constexpr std::size_t kVector = 8;
-#include "stats/ContinuousKernelOneCellLanes.inc"
-}  // namespace avx512
-#pragma GCC pop_options
+// One copy of the lane body per instruction-set version.
+#define ZOVEK_LANE_BODY "stats/ContinuousKernelOneCellLanes.inc"
+#include "stats/LaneVersions.inc"
 
 }  // namespace
 
