@@ -8,39 +8,25 @@
 
 #include "app/AtomicOutputFile.hpp"
 #include "app/ZovekError.hpp"
+#include "TempFolder.hpp"
 
 namespace zovek {
 namespace {
 
 namespace fs = std::filesystem;
 
-class AtomicOutputFileTest : public ::testing::Test {
+class AtomicOutputFileTest : public ::testing::Test, protected TempFolder {
 protected:
-    void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) /
-               ("zovek_atomic_" + std::string(::testing::UnitTest::GetInstance()
-                                                   ->current_test_info()
-                                                   ->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string content(const fs::path& path) const {
         std::ifstream in(path);
         std::ostringstream text;
         text << in.rdbuf();
         return text.str();
     }
-    std::size_t entries() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
-    }
-
-    fs::path dir_;
 };
 
 TEST_F(AtomicOutputFileTest, RealNameAppearsOnlyAtCommit) {
-    const fs::path path = dir_ / "result.txt";
+    const fs::path path = dir / "result.txt";
     {
         AtomicOutputFile file(path.string(), "cannot open");
         file.stream() << "line\n";
@@ -48,23 +34,23 @@ TEST_F(AtomicOutputFileTest, RealNameAppearsOnlyAtCommit) {
         file.commit();
     }
     EXPECT_EQ(content(path), "line\n");
-    EXPECT_EQ(entries(), 1u);
+    EXPECT_EQ(files().size(), 1u);
 }
 
 TEST_F(AtomicOutputFileTest, AbandonedFileLeavesTheOldContentAndNoTemporary) {
-    const fs::path path = dir_ / "result.txt";
+    const fs::path path = dir / "result.txt";
     std::ofstream(path) << "old\n";
     {
         AtomicOutputFile file(path.string(), "cannot open");
         file.stream() << "new\n";
     }
     EXPECT_EQ(content(path), "old\n");
-    EXPECT_EQ(entries(), 1u);
+    EXPECT_EQ(files().size(), 1u);
 }
 
 TEST_F(AtomicOutputFileTest, LinkKeepsPointingAtTheRewrittenFile) {
-    const fs::path target = dir_ / "real.txt";
-    const fs::path link = dir_ / "link.txt";
+    const fs::path target = dir / "real.txt";
+    const fs::path link = dir / "link.txt";
     std::ofstream(target) << "old\n";
     fs::create_symlink(target, link);
     AtomicOutputFile file(link.string(), "cannot open");
@@ -76,7 +62,7 @@ TEST_F(AtomicOutputFileTest, LinkKeepsPointingAtTheRewrittenFile) {
 
 TEST_F(AtomicOutputFileTest, FailuresCarryTheirMessages) {
     try {
-        AtomicOutputFile file((dir_ / "missing" / "x.txt").string(), "Unable to open outfile");
+        AtomicOutputFile file((dir / "missing" / "x.txt").string(), "Unable to open outfile");
         FAIL() << "opened";
     } catch (const ZovekError& e) {
         EXPECT_STREQ(e.what(), "Unable to open outfile");

@@ -3,61 +3,35 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/InputTables.hpp"
 #include "app/RunSettings.hpp"
+#include "TempFolder.hpp"
 
 namespace zovek_test {
 
 namespace fs = std::filesystem;
 
-class ProcedureTest : public ::testing::Test {
+class ProcedureTest : public ::testing::Test, protected zovek::TempFolder {
 protected:
     void SetUp() override {
         zovek::settings = zovek::RunSettings{};
         zovek::tables = zovek::InputTables{};
-        std::string pattern = (fs::temp_directory_path() / "zovek-proc-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
         zovek::settings.outFile = path("result.txt");
         zovek::settings.topFile = path("topfile.txt");
         zovek::settings.permFile = path("permut1.txt");
         zovek::settings.permFilesPrefix = path("permut");
     }
     void TearDown() override {
-        fs::remove_all(dir);
         zovek::settings = zovek::RunSettings{};
         zovek::tables = zovek::InputTables{};
-    }
-
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-
-    std::string read(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }
-    void write(const std::string& name, const std::string& content) const {
-        std::ofstream(path(name), std::ios::binary) << content;
-    }
-    /// Names of the files in the folder, sorted.
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
     }
 
     /// `markers` markers named m0, m1, ... with random codes 0..2 over `subjects` subjects, and
@@ -113,8 +87,6 @@ protected:
         s.minGroupSizeParam = 5;
         s.pvalParam = 0.2;
     }
-
-    fs::path dir;
 };
 
 }  // namespace zovek_test

@@ -8,14 +8,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <random>
-#include <sstream>
 
 #include "app/RunSettings.hpp"
 #include "app/ZovekError.hpp"
 #include "convert/PlinkConvertor.hpp"
+#include "TempFolder.hpp"
 
 namespace zovek {
 namespace {
@@ -188,29 +187,8 @@ Fileset randomFileset(std::mt19937& generator, std::size_t individuals, std::siz
     return fileset;
 }
 
-class PlinkBinaryConvertorTest : public ::testing::Test {
+class PlinkBinaryConvertorTest : public ::testing::Test, protected TempFolder {
   protected:
-    void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) /
-               ("zovek_bfile_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-    void write(const std::string& name, const std::string& content) const {
-        std::ofstream(path(name), std::ios::binary) << content;
-    }
-
-    std::string read(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }
 
     void writeFileset(const std::string& prefix, const Fileset& fileset,
                       std::uint8_t padding = 0) const {
@@ -236,7 +214,6 @@ class PlinkBinaryConvertorTest : public ::testing::Test {
         return read(prefix + ".data") + read(prefix + ".tr");
     }
 
-    fs::path dir_;
 };
 
 std::string traductionBlock(const std::string& name, const std::vector<std::string>& genotypes) {
@@ -432,8 +409,7 @@ TEST_F(PlinkBinaryConvertorTest, RefusedFilesetsEndWith255AndLeaveNoFile) {
     };
     for (const RefusedFileset& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        clear();
         if (c.fam) write("x.fam", *c.fam);
         if (c.bim) write("x.bim", *c.bim);
         if (c.bed) write("x.bed", *c.bed);
@@ -446,9 +422,9 @@ TEST_F(PlinkBinaryConvertorTest, RefusedFilesetsEndWith255AndLeaveNoFile) {
             message = e.what();
             EXPECT_FALSE(fs::exists(path("out.txt")) || fs::exists(path("tr.txt")));
         }
-        for (auto at = message.find(dir_.string()); at != std::string::npos;
-             at = message.find(dir_.string())) {
-            message.replace(at, dir_.string().size(), "DIR");
+        for (auto at = message.find(dir.string()); at != std::string::npos;
+             at = message.find(dir.string())) {
+            message.replace(at, dir.string().size(), "DIR");
         }
         EXPECT_EQ(message, c.message);
     }
@@ -457,7 +433,7 @@ TEST_F(PlinkBinaryConvertorTest, RefusedFilesetsEndWith255AndLeaveNoFile) {
 TEST_F(PlinkBinaryConvertorTest, FolderGivenAsBedFileIsUnreadable) {
     write("x.fam", "f a 0 0 1 1\n");
     write("x.bim", "1 m1 0 1 A G\n");
-    fs::create_directory(dir_ / "x.bed");
+    fs::create_directory(dir / "x.bed");
     try {
         PlinkBinaryConvertor(path("x"), path("out.txt"), path("tr.txt"), DataTypeOption::Binary);
         FAIL() << "no error";

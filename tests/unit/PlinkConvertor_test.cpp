@@ -8,16 +8,15 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <random>
-#include <sstream>
 
 #include "app/DataFileReader.hpp"
 #include "app/InputTables.hpp"
 #include "app/RunSettings.hpp"
 #include "app/ZovekError.hpp"
+#include "TempFolder.hpp"
 
 namespace zovek {
 namespace {
@@ -41,43 +40,15 @@ std::string markerBlock(const std::string& name, const std::vector<std::string>&
     return block + kDashes;
 }
 
-class PlinkConvertorTest : public ::testing::Test {
+class PlinkConvertorTest : public ::testing::Test, protected TempFolder {
 protected:
     void SetUp() override {
         settings = RunSettings{};
         tables = InputTables{};
-        dir_ = fs::path(::testing::TempDir()) /
-               ("zovek_convert_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
     }
     void TearDown() override {
-        fs::remove_all(dir_);
         settings = RunSettings{};
         tables = InputTables{};
-    }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-    void write(const std::string& name, const std::string& content) const {
-        std::ofstream(path(name), std::ios::binary) << content;
-    }
-
-    std::string read(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }
-
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
     }
 
     /// Converts x.ped and x.map (each written first unless nullopt) into `dataFile` and
@@ -96,8 +67,7 @@ protected:
                         const std::optional<std::string>& map, DataTypeOption type,
                         const std::string& dataFile = "out.txt",
                         const std::string& traductionFile = "tr.txt") {
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        clear();
         std::string message = "no error";
         try {
             convert(ped, map, type, dataFile, traductionFile);
@@ -108,14 +78,13 @@ protected:
         for (const std::string& name : files()) {
             EXPECT_TRUE(name == "x.ped" || name == "x.map") << "left behind: " << name;
         }
-        const std::string folder = dir_.string();
+        const std::string folder = dir.string();
         for (auto at = message.find(folder); at != std::string::npos; at = message.find(folder)) {
             message.replace(at, folder.size(), "DIR");
         }
         return message;
     }
 
-    fs::path dir_;
 };
 
 // Markers m1 and m2 have A as major allele, m3 has G; the three individuals dropped for their
@@ -365,7 +334,7 @@ TEST_F(PlinkConvertorTest, UnwritableOutputsAreNamedAndLeaveNoFile) {
 }
 
 TEST_F(PlinkConvertorTest, FolderGivenAsPedigreeFileIsUnreadable) {
-    fs::create_directory(dir_ / "x.ped");
+    fs::create_directory(dir / "x.ped");
     try {
         convert(std::nullopt, "1 a 0 1\n", DataTypeOption::Binary);
         FAIL() << "no error";
