@@ -13,6 +13,7 @@
 #include "BlockKernelTestData.hpp"
 #include "app/InputTables.hpp"
 #include "app/RunSettings.hpp"
+#include "ModeSettings.hpp"
 #include "app/ZovekError.hpp"
 #include "stats/ContinuousTestStat.hpp"
 
@@ -26,18 +27,6 @@ struct Variant {
     bool pairs;     // evaluated on pairs
     bool adjusted;  // pairs with main-effect adjustment
 };
-
-void hloMode(RunSettings& s, GenerationOption generation, AnalysisOption analysis) {
-    s.mainModeOption = MainModeOption::HloMode;
-    s.generationOption = generation;
-    s.analysisOption = analysis;
-}
-
-void traditional(RunSettings& s, HypothesisOption hypothesis, TestTypeOption test) {
-    s.mainModeOption = MainModeOption::TraditionalMode;
-    s.hypothesisOption = hypothesis;
-    s.testTypeOption = test;
-}
 
 const std::vector<Variant>& variants() {
     using G = GenerationOption;

@@ -17,6 +17,7 @@
 
 #include "CoutCapture.hpp"
 #include "MaxTFixture.hpp"
+#include "ModeSettings.hpp"
 #include "app/ZovekError.hpp"
 #include "procedures/MaxT.hpp"
 #include "procedures/MinP.hpp"
@@ -38,17 +39,6 @@ struct Mode {
     bool adjustable = false;
 };
 
-void hlo(RunSettings& s, GenerationOption generation, AnalysisOption analysis) {
-    s.mainModeOption = MainModeOption::HloMode;
-    s.generationOption = generation;
-    s.analysisOption = analysis;
-}
-void traditional(RunSettings& s, HypothesisOption hypothesis, TestTypeOption test) {
-    s.mainModeOption = MainModeOption::TraditionalMode;
-    s.hypothesisOption = hypothesis;
-    s.testTypeOption = test;
-}
-
 std::vector<Mode> modes() {
     using G = GenerationOption;
     using A = AnalysisOption;
@@ -62,11 +52,11 @@ std::vector<Mode> modes() {
             const bool adjustable =
                 classical && (type == DataTypeOption::Binary || analysis == A::TwoTests);
             all.push_back({"hlo-one-cell", type,
-                           [=](RunSettings& s) { hlo(s, G::OneCellApproach, analysis); }, true,
+                           [=](RunSettings& s) { hloMode(s, G::OneCellApproach, analysis); }, true,
                            true, adjustable});
             if (classical) {
                 all.push_back({"hlo-ranking", type,
-                               [=](RunSettings& s) { hlo(s, G::HloRanking, analysis); }});
+                               [=](RunSettings& s) { hloMode(s, G::HloRanking, analysis); }});
             }
         }
     }
@@ -94,7 +84,7 @@ std::vector<Mode> modes() {
     }
     for (A analysis : {A::HVsL, A::TwoTests}) {
         all.push_back({"hlo-one-cell-welch", continuous, [=](RunSettings& s) {
-                           hlo(s, G::OneCellApproach, analysis);
+                           hloMode(s, G::OneCellApproach, analysis);
                            s.unequalVarParam = true;
                        }});
     }
