@@ -34,8 +34,10 @@ bool isSpecialFile(const std::string& path) {
 }  // namespace
 
 AtomicOutputFile::AtomicOutputFile(const std::string& path, const std::string& openFailureMessage)
-    : path_(path), direct_(isSpecialFile(path)) {
-    tempPath_ = direct_ ? path : resolvedTarget(path) + ".zovek-tmp-" + std::to_string(getpid());
+    : path_(path),
+      direct_(isSpecialFile(path)),
+      target_(direct_ ? path : resolvedTarget(path)),
+      tempPath_(direct_ ? path : target_ + ".zovek-tmp-" + std::to_string(getpid())) {
     out_.open(tempPath_, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!out_.is_open()) throw ZovekError(openFailureMessage);
 }
@@ -55,8 +57,7 @@ void AtomicOutputFile::commit() {
         throw ZovekError("ERROR! Unable to write the file " + path_);
     }
     if (!direct_) {
-        const std::string target = tempPath_.substr(0, tempPath_.rfind(".zovek-tmp-"));
-        if (std::rename(tempPath_.c_str(), target.c_str()) != 0) {
+        if (std::rename(tempPath_.c_str(), target_.c_str()) != 0) {
             throw ZovekError("ERROR! Unable to write the file " + path_);
         }
     }

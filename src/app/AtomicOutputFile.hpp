@@ -27,6 +27,7 @@ public:
 private:
     std::string path_;
     bool direct_;           ///< a device or pipe, written in place
+    std::string target_;    ///< the file replaced at commit: `path_`, or the file it links to
     std::string tempPath_;  ///< where the bytes go until the rename
     std::ofstream out_;
     bool committed_ = false;
