@@ -21,18 +21,19 @@ using namespace zovek;
 constexpr std::size_t kSubjects = 2000;
 constexpr std::size_t kMarkers = 12;
 
-/// Repeats `work` (which makes `evaluations` evaluations) for at least half a second.
+/// Repeats `work` (which makes `evaluations` evaluations) for at least a second and rates its
+/// fastest round: other work on the machine only ever slows a round down.
 double evaluationsPerSecond(std::size_t evaluations, const std::function<void()>& work) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    std::size_t rounds = 0;
-    double seconds = 0.0;
+    double fastest = 0.0;
     do {
+        const Clock::time_point round = Clock::now();
         work();
-        ++rounds;
-        seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    } while (seconds < 0.5);
-    return static_cast<double>(rounds * evaluations) / seconds;
+        const double seconds = std::chrono::duration<double>(Clock::now() - round).count();
+        if (fastest == 0.0 || seconds < fastest) fastest = seconds;
+    } while (std::chrono::duration<double>(Clock::now() - start).count() < 1.0);
+    return static_cast<double>(evaluations) / fastest;
 }
 
 InputTables makeTables(double missing, std::mt19937& rng) {

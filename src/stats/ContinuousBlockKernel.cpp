@@ -30,7 +30,7 @@ struct ContinuousLaneCells {
 /// is the shared sum pass, one value per subject).
 template <class Lanes>
 struct VarnumPass {
-    const double* values;
+    const LaneRows& values;
     std::size_t stride;
     const double* average;
     double* varnum;
@@ -68,14 +68,12 @@ struct ContinuousSummary {
     ZOVEK_ALWAYS_INLINE static void run(const LaneRows& rows, const CellBits& bits,
                                         std::uint32_t* buffer, ContinuousLaneCells& out) {
         const std::size_t stride = rows.stride();
-        out.cells = lanes::listCellRows(bits, static_cast<std::uint32_t>(stride), buffer);
+        out.cells = lanes::listCellRows<Lanes>(bits, 1, buffer);
         const std::size_t used = bits.count * stride;
         std::fill(out.sum, out.sum + used, 0.0);
         std::fill(out.varnum, out.varnum + used, 0.0);
-        const double* values = rows.row(0);
-
-        const lanes::SumPass<Lanes> sums{values, stride, 1, out.sum};
-        const VarnumPass<Lanes> squares{values, stride, out.average, out.varnum};
+        const lanes::SumPass<Lanes> sums{rows, stride, 1, out.sum};
+        const VarnumPass<Lanes> squares{rows, stride, out.average, out.varnum};
         const auto means = [&](std::size_t band, std::size_t end) {
             for (std::size_t c = 0; c < bits.count; ++c) {
                 const std::uint32_t n = out.cells.n[c];
@@ -110,7 +108,7 @@ void ContinuousBlockKernel::evaluate(const ContinuousTraitBlock& block, const Ce
         throw ZovekError("ERROR! The trait block and the genotype columns differ in subjects");
     }
     KernelScratch& scratch = kernelScratch();
-    scratch.rows.resize(genotypes_.subjects());
+    scratch.rows.resize(genotypes_.subjects() + lanes::kCellListSlack);
     const ContinuousLaneCells& summaries = scratch.summaries;
     std::uint32_t* buffer = scratch.rows.data();
     lanes::runVersion<ContinuousSummary>(set_, block.rows(), bits, buffer, scratch.summaries);

@@ -12,7 +12,7 @@ void ContinuousTraitBlock::setLane(std::size_t lane, const std::vector<double>& 
     if (lane >= lanes() || trait.size() != subjects()) {
         throw ZovekError("ERROR! A trait vector does not fit its lane of the block");
     }
-    for (std::size_t s = 0; s < trait.size(); ++s) rows_.row(s)[lane] = trait[s];
+    for (std::size_t s = 0; s < trait.size(); ++s) rows_.at(s, lane) = trait[s];
 }
 
 }  // namespace zovek

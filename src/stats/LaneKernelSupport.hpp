@@ -8,9 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "stats/BlockGenotypes.hpp"
 #include "stats/LaneInstructionSet.hpp"
+#include "stats/LaneRows.hpp"
 
 #define ZOVEK_ALWAYS_INLINE inline __attribute__((always_inline))
 
@@ -43,31 +49,77 @@ ZOVEK_ALWAYS_INLINE void store(double* p, const V& v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-/// The subjects of each cell in increasing order, as offsets of their rows in a block of trait
-/// values (subject × stride), the lists held in one scratch buffer of one entry per subject.
+/// The subjects of each cell in increasing order, as offsets of their rows from row 0 of a
+/// lane (subject × rows per subject × LaneRows::kLaneGroup), the lists held in one scratch
+/// buffer of one entry per subject.
 struct CellRows {
     std::size_t count = 0;
     const std::uint32_t* offsets[kMaxBlockCells] = {};
     std::uint32_t n[kMaxBlockCells] = {};
 };
 
-/// Lists the subjects of every cell of `bits` into `buffer`, one entry per subject, each as
-/// subject × `stride`.
-ZOVEK_ALWAYS_INLINE CellRows listCellRows(const CellBits& bits, std::uint32_t stride,
+/// Entries past the last subject that `listCellRows` may write into its buffer.
+constexpr std::size_t kCellListSlack = 16;
+
+/// Appends the subjects of one cell, the set bits of `first[w] & second[w]` (of `first[w]`
+/// alone when `second` is null) for w < `words`, to `out` as subject × `stride`, in increasing
+/// order; returns the new end.
+ZOVEK_ALWAYS_INLINE std::uint32_t* listCell(const std::uint64_t* first,
+                                            const std::uint64_t* second, std::size_t words,
+                                            std::uint32_t stride, std::uint32_t* out) {
+    for (std::size_t w = 0; w < words; ++w) {
+        std::uint64_t word = second == nullptr ? first[w] : first[w] & second[w];
+        const auto base = static_cast<std::uint32_t>(w * 64);
+        for (; word != 0; word &= word - 1) {
+            *out++ = (base + static_cast<std::uint32_t>(__builtin_ctzll(word))) * stride;
+        }
+    }
+    return out;
+}
+
+#if defined(__x86_64__)
+/// `listCell` sixteen subjects at a time: the offsets of a quarter word are packed by the mask
+/// of its bits and stored whole, and the end moves on by the bits set. Writes up to fifteen
+/// entries past the new end.
+__attribute__((target("avx512f"))) inline std::uint32_t* listCellAvx512(
+    const std::uint64_t* first, const std::uint64_t* second, std::size_t words,
+    std::uint32_t stride, std::uint32_t* out) {
+    const __m512i step = _mm512_mullo_epi32(
+        _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+        _mm512_set1_epi32(static_cast<int>(stride)));
+    for (std::size_t w = 0; w < words; ++w) {
+        std::uint64_t word = second == nullptr ? first[w] : first[w] & second[w];
+        for (std::uint32_t base = static_cast<std::uint32_t>(w * 64); word != 0;
+             base += 16, word >>= 16) {
+            const auto mask = static_cast<__mmask16>(word & 0xFFFF);
+            const __m512i offsets = _mm512_add_epi32(
+                _mm512_set1_epi32(static_cast<int>(base * stride)), step);
+            _mm512_storeu_si512(out, _mm512_maskz_compress_epi32(mask, offsets));
+            out += __builtin_popcount(mask);
+        }
+    }
+    return out;
+}
+#endif
+
+/// Lists the subjects of every cell of `bits` into `buffer`, one entry per subject (and
+/// kCellListSlack more), for blocks of `rowsPerSubject` rows per subject.
+template <class Lanes>
+ZOVEK_ALWAYS_INLINE CellRows listCellRows(const CellBits& bits, std::uint32_t rowsPerSubject,
                                           std::uint32_t* buffer) {
+    const std::uint32_t stride = rowsPerSubject * static_cast<std::uint32_t>(LaneRows::kLaneGroup);
     CellRows cells;
     cells.count = bits.count;
     std::uint32_t* out = buffer;
     for (std::size_t c = 0; c < bits.count; ++c) {
         cells.offsets[c] = out;
-        const std::uint64_t* first = bits.first[c];
-        const std::uint64_t* second = bits.second[c];
-        for (std::size_t w = 0; w < bits.words; ++w) {
-            std::uint64_t word = second == nullptr ? first[w] : first[w] & second[w];
-            const std::uint32_t base = static_cast<std::uint32_t>(w * 64);
-            for (; word != 0; word &= word - 1) {
-                *out++ = (base + static_cast<std::uint32_t>(__builtin_ctzll(word))) * stride;
-            }
+#if defined(__x86_64__)
+        if constexpr (std::is_same_v<Lanes, Avx512>) {
+            out = listCellAvx512(bits.first[c], bits.second[c], bits.words, stride, out);
+        } else
+#endif
+        {
+            out = listCell(bits.first[c], bits.second[c], bits.words, stride, out);
         }
         cells.n[c] = static_cast<std::uint32_t>(out - cells.offsets[c]);
     }
@@ -89,17 +141,17 @@ struct CellWalk {
 };
 
 /// The rows of A walks side by side: `row(k, s)` is the first lane of walk k's group in the row
-/// of its cell's s-th remaining subject, moved on by `shift(walk)` doubles.
+/// of its cell's s-th remaining subject, moved on by `shift(walk)` rows.
 template <int A>
 struct WalkRows {
     const double* column[A];
     const std::uint32_t* offsets[A];
 
     template <class Shift>
-    ZOVEK_ALWAYS_INLINE WalkRows(const double* values, const CellWalk* walks, Shift shift) {
+    ZOVEK_ALWAYS_INLINE WalkRows(const LaneRows& rows, const CellWalk* walks, Shift shift) {
 #pragma GCC unroll 16
         for (int k = 0; k < A; ++k) {
-            column[k] = values + walks[k].lane + shift(walks[k]);
+            column[k] = rows.laneColumn(walks[k].lane) + shift(walks[k]) * LaneRows::kLaneGroup;
             offsets[k] = walks[k].offsets;
         }
     }
@@ -171,15 +223,14 @@ ZOVEK_ALWAYS_INLINE void walkCells(const CellRows& cells, std::size_t firstLane,
 /// part) × stride + lane.
 template <class Lanes>
 struct SumPass {
-    const double* values;
+    const LaneRows& values;
     std::size_t stride;
     std::size_t rowsPerSubject;
     double* sum;
 
     template <int A>
     ZOVEK_ALWAYS_INLINE void run(const CellWalk* walks, std::uint32_t steps) const {
-        const WalkRows<A> rows(values, walks,
-                               [&](const CellWalk& walk) { return walk.part * stride; });
+        const WalkRows<A> rows(values, walks, [](const CellWalk& walk) { return walk.part; });
         typename Lanes::Vector acc[A];
         double* at[A];
 #pragma GCC unroll 16

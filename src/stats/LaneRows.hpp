@@ -1,6 +1,7 @@
 // Trait values of a block of permutations laid out lane-interleaved: one row per subject (or per
-// subject and trait), the block's lanes contiguous within a row, rows padded to whole groups of
-// eight lanes so that every vector width reads whole vectors.
+// subject and trait), eight lanes side by side in a row. The lanes are split into groups of
+// eight, each group holding all its rows one after the other, so that a walk over the rows of
+// one group reads one cache line per row in increasing addresses.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +14,8 @@ class LaneRows {
   public:
     /// Most lanes a block holds; the kernels keep per-lane scratch of this size on the stack.
     static constexpr std::size_t kMaxLanes = 64;
-    /// Lanes per row are padded to a multiple of this (the widest vector: eight doubles).
+    /// Lanes side by side in a row (the widest vector: eight doubles); the lanes are padded to
+    /// a multiple of this.
     static constexpr std::size_t kLaneGroup = 8;
 
     /// All values 0; throws ZovekError unless 1 <= lanes <= kMaxLanes and the values can be
@@ -22,13 +24,19 @@ class LaneRows {
 
     std::size_t rows() const { return rows_; }
     std::size_t lanes() const { return lanes_; }
-    /// Doubles from one row to the next (lanes rounded up to kLaneGroup).
+    /// The lanes rounded up to kLaneGroup.
     std::size_t stride() const { return stride_; }
 
-    double* row(std::size_t r) { return values_.data() + r * stride_; }
-    const double* row(std::size_t r) const { return values_.data() + r * stride_; }
+    double& at(std::size_t r, std::size_t lane) { return values_[index(r, lane)]; }
+    double at(std::size_t r, std::size_t lane) const { return values_[index(r, lane)]; }
+    /// Row 0 of `lane`; row r of the lane lies r × kLaneGroup doubles further on.
+    const double* laneColumn(std::size_t lane) const { return values_.data() + index(0, lane); }
 
   private:
+    std::size_t index(std::size_t r, std::size_t lane) const {
+        return ((lane / kLaneGroup) * rows_ + r) * kLaneGroup + lane % kLaneGroup;
+    }
+
     /// Rows start on cache-line boundaries.
     template <typename T>
     struct CacheLineAllocator {

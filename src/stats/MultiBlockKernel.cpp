@@ -43,7 +43,7 @@ TraitPair traitPair(std::size_t p, std::size_t T) {
 /// deviations from the cell means (the first pass is the shared sum pass, T values per subject).
 template <class Lanes>
 struct ProductPass {
-    const double* values;
+    const LaneRows& values;
     std::size_t stride;
     std::size_t T;
     const double* average;
@@ -55,7 +55,7 @@ struct ProductPass {
         const auto shiftTo = [&](bool second) {
             return [=](const lanes::CellWalk& walk) {
                 const TraitPair pair = traitPair(walk.part, T);
-                return (second ? pair.x : pair.t) * stride;
+                return second ? pair.x : pair.t;
             };
         };
         const lanes::WalkRows<A> first(values, walks, shiftTo(false));
@@ -98,13 +98,11 @@ struct MultiSummary {
                                         const std::size_t& T, std::uint32_t* buffer,
                                         MultiLaneCells& out) {
         const std::size_t stride = rows.stride();
-        out.cells = lanes::listCellRows(bits, static_cast<std::uint32_t>(T * stride), buffer);
+        out.cells = lanes::listCellRows<Lanes>(bits, static_cast<std::uint32_t>(T), buffer);
         std::fill(out.sum.begin(), out.sum.end(), 0.0);
         std::fill(out.varnum.begin(), out.varnum.end(), 0.0);
-        const double* values = rows.row(0);
-
-        const lanes::SumPass<Lanes> sums{values, stride, T, out.sum.data()};
-        const ProductPass<Lanes> products{values, stride, T, out.average.data(), out.varnum.data()};
+        const lanes::SumPass<Lanes> sums{rows, stride, T, out.sum.data()};
+        const ProductPass<Lanes> products{rows, stride, T, out.average.data(), out.varnum.data()};
         const auto means = [&](std::size_t band, std::size_t end) {
             for (std::size_t c = 0; c < bits.count; ++c) {
                 const std::uint32_t n = out.cells.n[c];
@@ -147,7 +145,7 @@ void MultiBlockKernel::evaluate(const MultiTraitBlock& block, const CellBits& bi
     const std::size_t stride = block.rows().stride();
     KernelScratch& scratch = kernelScratch();
     MultiLaneCells& summaries = scratch.summaries;
-    scratch.rows.resize(genotypes_.subjects());
+    scratch.rows.resize(genotypes_.subjects() + lanes::kCellListSlack);
     summaries.sum.resize(bits.count * T * stride);
     summaries.average.resize(bits.count * T * stride);
     summaries.varnum.resize(bits.count * P * stride);

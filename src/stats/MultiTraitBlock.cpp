@@ -20,7 +20,7 @@ void MultiTraitBlock::setLane(std::size_t lane, const MultiTraitMatrix& traits) 
     }
     for (std::size_t s = 0; s < subjects_; ++s) {
         for (std::size_t t = 0; t < traitAmount_; ++t) {
-            rows_.row(s * traitAmount_ + t)[lane] = traits.value(s, t);
+            rows_.at(s * traitAmount_ + t, lane) = traits.value(s, t);
         }
     }
 }

@@ -152,7 +152,7 @@ TEST(MultiTraitBlock, TheFirstLaneFixesTheTraitAmount) {
     twoTraits.appendRow({3.0, 4.0});
     block.setLane(2, twoTraits);
     EXPECT_EQ(block.traitAmount(), 2u);
-    EXPECT_EQ(block.rows().row(3)[2], 4.0);  // subject 1, trait 1
+    EXPECT_EQ(block.rows().at(3, 2), 4.0);  // subject 1, trait 1
     EXPECT_THROW(block.setLane(3, twoTraits), ZovekError);
     MultiTraitMatrix threeTraits(3);
     threeTraits.appendRow({1.0, 2.0, 3.0});
