@@ -56,6 +56,9 @@ struct CellRows {
     std::size_t count = 0;
     const std::uint32_t* offsets[kMaxBlockCells] = {};
     std::uint32_t n[kMaxBlockCells] = {};
+    /// The cells from the largest to the smallest: walks started in this order end close
+    /// together, so that few run alone at the end.
+    std::uint8_t largestFirst[kMaxBlockCells] = {};
 };
 
 /// Entries past the last subject that `listCellRows` may write into its buffer.
@@ -109,9 +112,9 @@ ZOVEK_ALWAYS_INLINE CellRows listCellRows(const CellBits& bits, std::uint32_t ro
                                           std::uint32_t* buffer) {
     const std::uint32_t stride = rowsPerSubject * static_cast<std::uint32_t>(LaneRows::kLaneGroup);
     CellRows cells;
-    cells.count = bits.count;
+    cells.count = std::min(bits.count, kMaxBlockCells);
     std::uint32_t* out = buffer;
-    for (std::size_t c = 0; c < bits.count; ++c) {
+    for (std::size_t c = 0; c < cells.count; ++c) {
         cells.offsets[c] = out;
 #if defined(__x86_64__)
         if constexpr (std::is_same_v<Lanes, Avx512>) {
@@ -122,6 +125,11 @@ ZOVEK_ALWAYS_INLINE CellRows listCellRows(const CellBits& bits, std::uint32_t ro
             out = listCell(bits.first[c], bits.second[c], bits.words, stride, out);
         }
         cells.n[c] = static_cast<std::uint32_t>(out - cells.offsets[c]);
+        std::size_t at = c;
+        for (; at > 0 && cells.n[cells.largestFirst[at - 1]] < cells.n[c]; --at) {
+            cells.largestFirst[at] = cells.largestFirst[at - 1];
+        }
+        cells.largestFirst[at] = static_cast<std::uint8_t>(c);
     }
     return cells;
 }
@@ -176,8 +184,8 @@ ZOVEK_ALWAYS_INLINE void runWalks(const Pass& pass, const CellWalk* walks, std::
 /// Walks every non-empty cell over every group of `Width` lanes in [`firstLane`, `endLane`) of
 /// the rows and every one of `parts` running sums per cell, up to `Walks` of them side by side:
 /// `pass.run<A>(walks, steps)` adds the next `steps` subjects of each of the A walks, and when a
-/// walk ends the next one takes its place. The walks are independent, so their order does not
-/// change any sum.
+/// walk ends the next one takes its place, the largest cells first. The walks are independent,
+/// so their order does not change any sum.
 template <int Walks, int Width, class Pass>
 ZOVEK_ALWAYS_INLINE void walkCells(const CellRows& cells, std::size_t firstLane,
                                    std::size_t endLane, std::size_t parts, const Pass& pass) {
@@ -186,7 +194,7 @@ ZOVEK_ALWAYS_INLINE void walkCells(const CellRows& cells, std::size_t firstLane,
     std::size_t next = 0;
     const auto start = [&](CellWalk& walk) {
         for (; next < items; ++next) {
-            const std::size_t cell = next / perCell;
+            const std::size_t cell = cells.largestFirst[next / perCell];
             if (cells.n[cell] == 0) continue;
             const std::size_t within = next % perCell;
             walk = CellWalk{cells.offsets[cell], cells.n[cell], static_cast<std::uint32_t>(cell),
