@@ -1,6 +1,8 @@
 // One pass over the subjects forms the binary cell summary of a marker or a pair.
 #include "stats/BinaryCellCounts.hpp"
 
+#include <algorithm>
+
 namespace zovek {
 
 BinaryCellCounts::BinaryCellCounts(std::uint16_t rows, std::uint16_t cols,
@@ -14,18 +16,37 @@ BinaryCellCounts::BinaryCellCounts(std::uint16_t rows, std::uint16_t cols,
 
 namespace {
 
-// Adds a subject to its cell, or removes a subject without a cell from the totals.
-inline void countSubject(BinaryCellCounts& cells, bool affected, bool missing, std::size_t cell) {
-    if (missing) {
-        if (affected) {
-            --cells.affected_amount;
-        } else {
-            --cells.unaffected_amount;
+/// Subjects one round of `countSubjects` packs: the counts of a round fit 32 bits.
+constexpr std::size_t kRoundSubjects = 0xFFFFFFFFu;
+constexpr std::uint64_t kOneSubject = std::uint64_t{1} << 32;
+constexpr std::uint64_t kLowHalf = 0xFFFFFFFFu;
+
+/// Counts the subjects into their cells, `cellOf(s)` giving subject s's cell or, for a subject
+/// without a cell, the cell count. Without a branch on the status, which follows no pattern a
+/// branch predictor could learn: each subject adds 2^32 plus its affected flag to one packed
+/// counter, so that a cell's subjects are the high half and its affected ones the low half.
+template <class CellOf>
+void countSubjects(BinaryCellCounts& cells, const std::vector<std::uint16_t>& diagnostic_vect,
+                   CellOf cellOf) {
+    const std::size_t cellCount = cells.cellCount();
+    SmallBuffer<std::uint64_t, kSmallCells + 1> packed(cellCount + 1, 0);
+    const std::size_t subjects = diagnostic_vect.size();
+    for (std::size_t first = 0; first < subjects; first += kRoundSubjects) {
+        std::uint64_t* counter = packed.data();
+        const std::size_t end = std::min(subjects, first + kRoundSubjects);
+        for (std::size_t s = first; s < end; ++s) {
+            counter[cellOf(s)] += kOneSubject | (diagnostic_vect[s] == 1 ? 1u : 0u);
         }
-    } else if (affected) {
-        ++cells.affected_subjects[cell];
-    } else {
-        ++cells.unaffected_subjects[cell];
+        for (std::size_t c = 0; c < cellCount; ++c) {
+            const std::uint64_t affected = counter[c] & kLowHalf;
+            cells.affected_subjects[c] += affected;
+            cells.unaffected_subjects[c] += (counter[c] >> 32) - affected;
+        }
+        // Subjects without a cell leave the totals.
+        const std::uint64_t affected = counter[cellCount] & kLowHalf;
+        cells.affected_amount -= affected;
+        cells.unaffected_amount -= (counter[cellCount] >> 32) - affected;
+        packed.assign(cellCount + 1, 0);
     }
 }
 
@@ -35,13 +56,10 @@ BinaryCellCounts countBinaryCells(const std::vector<std::uint16_t>& diagnostic_v
                                   const GenotypeColumn& snp1, std::uint16_t dim1,
                                   std::uint64_t affected_amount, std::uint64_t unaffected_amount) {
     BinaryCellCounts cells(1, dim1, affected_amount, unaffected_amount);
-    const std::size_t subjects = diagnostic_vect.size();
-    for (std::size_t s = 0; s < subjects; ++s) {
+    countSubjects(cells, diagnostic_vect, [&](std::size_t s) {
         const GenotypeCode code = snp1[s];
-        const bool missing = code == kMissingGenotype;
-        countSubject(cells, diagnostic_vect[s] == 1, missing,
-                     missing ? 0 : static_cast<std::size_t>(code));
-    }
+        return code == kMissingGenotype ? std::size_t{dim1} : static_cast<std::size_t>(code);
+    });
     return cells;
 }
 
@@ -50,15 +68,14 @@ BinaryCellCounts countBinaryCells(const std::vector<std::uint16_t>& diagnostic_v
                                   std::uint16_t dim1, std::uint16_t dim2,
                                   std::uint64_t affected_amount, std::uint64_t unaffected_amount) {
     BinaryCellCounts cells(dim1, dim2, affected_amount, unaffected_amount);
-    const std::size_t subjects = diagnostic_vect.size();
-    for (std::size_t s = 0; s < subjects; ++s) {
+    const std::size_t missingCell = cells.cellCount();
+    countSubjects(cells, diagnostic_vect, [&](std::size_t s) {
         const GenotypeCode code1 = snp1[s];
         const GenotypeCode code2 = snp2[s];
-        const bool missing = code1 == kMissingGenotype || code2 == kMissingGenotype;
-        countSubject(
-            cells, diagnostic_vect[s] == 1, missing,
-            missing ? 0 : static_cast<std::size_t>(code1) * dim2 + static_cast<std::size_t>(code2));
-    }
+        return code1 == kMissingGenotype || code2 == kMissingGenotype
+                   ? missingCell
+                   : static_cast<std::size_t>(code1) * dim2 + static_cast<std::size_t>(code2);
+    });
     return cells;
 }
 
