@@ -68,9 +68,11 @@ struct ContinuousSummary {
     ZOVEK_ALWAYS_INLINE static void run(const LaneRows& rows, const CellBits& bits,
                                         std::uint32_t* buffer, ContinuousLaneCells& out) {
         const std::size_t stride = rows.stride();
-        out.cells = lanes::listCellRows<Lanes>(bits, 1, buffer);
+        out.cells = lanes::listCellRows<Lanes>(bits, rows, 1, buffer);
         const std::size_t used = bits.count * stride;
+        // A single lane leaves the padding lanes of its summaries alone: they stay 0.
         std::fill(out.sum, out.sum + used, 0.0);
+        std::fill(out.average, out.average + used, 0.0);
         std::fill(out.varnum, out.varnum + used, 0.0);
         const lanes::SumPass<Lanes> sums{rows, stride, 1, out.sum};
         const VarnumPass<Lanes> squares{rows, stride, out.average, out.varnum};

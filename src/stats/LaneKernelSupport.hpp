@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -23,21 +22,33 @@
 namespace zovek {
 namespace lanes {
 
-// Lanes per vector and the number of cell walks kept in registers at once.
+// Lanes per vector, the number of cell walks kept in registers at once, and whether the cell
+// lists are packed sixteen subjects at a time (AVX-512).
 struct Portable {
     static constexpr int kWidth = 2;
     static constexpr int kWalks = 4;
+    static constexpr bool kPackedLists = false;
     typedef double Vector __attribute__((vector_size(16)));
 };
 struct Avx2 {
     static constexpr int kWidth = 4;
     static constexpr int kWalks = 6;
+    static constexpr bool kPackedLists = false;
     typedef double Vector __attribute__((vector_size(32)));
 };
 struct Avx512 {
     static constexpr int kWidth = 8;
     static constexpr int kWalks = 8;
+    static constexpr bool kPackedLists = true;
     typedef double Vector __attribute__((vector_size(64)));
+};
+/// A block of one lane: one double per row, no vector lanes to waste.
+template <bool PackedLists>
+struct Single {
+    static constexpr int kWidth = 1;
+    static constexpr int kWalks = 8;
+    static constexpr bool kPackedLists = PackedLists;
+    typedef double Vector;
 };
 
 template <class V>
@@ -50,7 +61,7 @@ ZOVEK_ALWAYS_INLINE void store(double* p, const V& v) {
 }
 
 /// The subjects of each cell in increasing order, as offsets of their rows from row 0 of a
-/// lane (subject × rows per subject × LaneRows::kLaneGroup), the lists held in one scratch
+/// lane (subject × rows per subject × LaneRows::rowStep()), the lists held in one scratch
 /// buffer of one entry per subject.
 struct CellRows {
     std::size_t count = 0;
@@ -106,18 +117,18 @@ __attribute__((target("avx512f"))) inline std::uint32_t* listCellAvx512(
 #endif
 
 /// Lists the subjects of every cell of `bits` into `buffer`, one entry per subject (and
-/// kCellListSlack more), for blocks of `rowsPerSubject` rows per subject.
+/// kCellListSlack more), for `rows` of `rowsPerSubject` rows per subject.
 template <class Lanes>
-ZOVEK_ALWAYS_INLINE CellRows listCellRows(const CellBits& bits, std::uint32_t rowsPerSubject,
-                                          std::uint32_t* buffer) {
-    const std::uint32_t stride = rowsPerSubject * static_cast<std::uint32_t>(LaneRows::kLaneGroup);
+ZOVEK_ALWAYS_INLINE CellRows listCellRows(const CellBits& bits, const LaneRows& rows,
+                                          std::size_t rowsPerSubject, std::uint32_t* buffer) {
+    const auto stride = static_cast<std::uint32_t>(rowsPerSubject * rows.rowStep());
     CellRows cells;
     cells.count = std::min(bits.count, kMaxBlockCells);
     std::uint32_t* out = buffer;
     for (std::size_t c = 0; c < cells.count; ++c) {
         cells.offsets[c] = out;
 #if defined(__x86_64__)
-        if constexpr (std::is_same_v<Lanes, Avx512>) {
+        if constexpr (Lanes::kPackedLists) {
             out = listCellAvx512(bits.first[c], bits.second[c], bits.words, stride, out);
         } else
 #endif
@@ -159,7 +170,7 @@ struct WalkRows {
     ZOVEK_ALWAYS_INLINE WalkRows(const LaneRows& rows, const CellWalk* walks, Shift shift) {
 #pragma GCC unroll 16
         for (int k = 0; k < A; ++k) {
-            column[k] = rows.laneColumn(walks[k].lane) + shift(walks[k]) * LaneRows::kLaneGroup;
+            column[k] = rows.laneColumn(walks[k].lane) + shift(walks[k]) * rows.rowStep();
             offsets[k] = walks[k].offsets;
         }
     }
@@ -261,13 +272,14 @@ struct SumPass {
 
 /// The two passes of the cell summaries, band by band: the sums of `sumParts` values per
 /// subject, then `means(first, end)` for the band, then `products` with `productParts` sums per
-/// cell.
+/// cell. Vectors walk all `stride` lanes of the summaries, a single lane only itself.
 template <class Lanes, class Means, class ProductPass>
 ZOVEK_ALWAYS_INLINE void walkTwoPasses(const CellRows& cells, std::size_t stride,
                                        const SumPass<Lanes>& sums, Means means,
                                        const ProductPass& products, std::size_t productParts) {
-    for (std::size_t band = 0; band < stride; band += kBandLanes) {
-        const std::size_t end = std::min(band + kBandLanes, stride);
+    const std::size_t walked = Lanes::kWidth == 1 ? 1 : stride;
+    for (std::size_t band = 0; band < walked; band += kBandLanes) {
+        const std::size_t end = std::min(band + kBandLanes, walked);
         walkCells<Lanes::kWalks, Lanes::kWidth>(cells, band, end, sums.rowsPerSubject, sums);
         means(band, end);
         walkCells<Lanes::kWalks, Lanes::kWidth>(cells, band, end, productParts, products);
@@ -281,7 +293,15 @@ template <class Kernel, class... Args>
 __attribute__((flatten)) void runPortable(Args&... args) {
     Kernel::template run<Portable>(args...);
 }
+template <class Kernel, class... Args>
+__attribute__((flatten)) void runSingle(Args&... args) {
+    Kernel::template run<Single<false>>(args...);
+}
 #if defined(__x86_64__)
+template <class Kernel, class... Args>
+__attribute__((target("avx512f,bmi"), flatten)) void runSingleAvx512(Args&... args) {
+    Kernel::template run<Single<true>>(args...);
+}
 template <class Kernel, class... Args>
 __attribute__((target("avx2,bmi"), flatten)) void runAvx2(Args&... args) {
     Kernel::template run<Avx2>(args...);
@@ -292,18 +312,24 @@ __attribute__((target("avx512f,bmi"), flatten)) void runAvx512(Args&... args) {
 }
 #endif
 
-/// Runs the version of `Kernel` for `set`.
+/// Runs the version of `Kernel` for `set` on `rows`, the single-lane one on a block of one lane.
 template <class Kernel, class... Args>
-void runVersion(LaneInstructionSet set, Args&... args) {
+void runVersion(LaneInstructionSet set, const LaneRows& rows, Args&... args) {
+    if (rows.lanes() == 1) {
+#if defined(__x86_64__)
+        if (set == LaneInstructionSet::Avx512) return runSingleAvx512<Kernel>(rows, args...);
+#endif
+        return runSingle<Kernel>(rows, args...);
+    }
     switch (set) {
 #if defined(__x86_64__)
         case LaneInstructionSet::Avx2:
-            return runAvx2<Kernel>(args...);
+            return runAvx2<Kernel>(rows, args...);
         case LaneInstructionSet::Avx512:
-            return runAvx512<Kernel>(args...);
+            return runAvx512<Kernel>(rows, args...);
 #endif
         default:
-            return runPortable<Kernel>(args...);
+            return runPortable<Kernel>(rows, args...);
     }
 }
 

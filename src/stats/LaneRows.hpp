@@ -1,7 +1,8 @@
 // Trait values of a block of permutations laid out lane-interleaved: one row per subject (or per
 // subject and trait), eight lanes side by side in a row. The lanes are split into groups of
 // eight, each group holding all its rows one after the other, so that a walk over the rows of
-// one group reads one cache line per row in increasing addresses.
+// one group reads one cache line per row in increasing addresses. A block of one lane (the
+// observed trait alone) holds its rows of one value each, packed.
 #pragma once
 
 #include <cstddef>
@@ -27,14 +28,17 @@ class LaneRows {
     /// The lanes rounded up to kLaneGroup.
     std::size_t stride() const { return stride_; }
 
+    /// Doubles from one row of a lane to the next: kLaneGroup, or 1 in a block of one lane.
+    std::size_t rowStep() const { return rowStep_; }
+
     double& at(std::size_t r, std::size_t lane) { return values_[index(r, lane)]; }
     double at(std::size_t r, std::size_t lane) const { return values_[index(r, lane)]; }
-    /// Row 0 of `lane`; row r of the lane lies r × kLaneGroup doubles further on.
+    /// Row 0 of `lane`; row r of the lane lies r × rowStep() doubles further on.
     const double* laneColumn(std::size_t lane) const { return values_.data() + index(0, lane); }
 
   private:
     std::size_t index(std::size_t r, std::size_t lane) const {
-        return ((lane / kLaneGroup) * rows_ + r) * kLaneGroup + lane % kLaneGroup;
+        return ((lane / kLaneGroup) * rows_ + r) * rowStep_ + lane % kLaneGroup;
     }
 
     /// Rows start on cache-line boundaries.
@@ -61,6 +65,7 @@ class LaneRows {
     std::size_t rows_;
     std::size_t lanes_;
     std::size_t stride_;
+    std::size_t rowStep_;
     std::vector<double, CacheLineAllocator<double>> values_;
 };
 

@@ -98,8 +98,10 @@ struct MultiSummary {
                                         const std::size_t& T, std::uint32_t* buffer,
                                         MultiLaneCells& out) {
         const std::size_t stride = rows.stride();
-        out.cells = lanes::listCellRows<Lanes>(bits, static_cast<std::uint32_t>(T), buffer);
+        out.cells = lanes::listCellRows<Lanes>(bits, rows, T, buffer);
+        // A single lane leaves the padding lanes of its summaries alone: they stay 0.
         std::fill(out.sum.begin(), out.sum.end(), 0.0);
+        std::fill(out.average.begin(), out.average.end(), 0.0);
         std::fill(out.varnum.begin(), out.varnum.end(), 0.0);
         const lanes::SumPass<Lanes> sums{rows, stride, T, out.sum.data()};
         const ProductPass<Lanes> products{rows, stride, T, out.average.data(), out.varnum.data()};
