@@ -23,30 +23,32 @@ constexpr std::size_t kLaneGroup = 8;
 /// The cells of a pair for the lane walks: false when the pair has too many cells or a code
 /// outside its marker's categories, which the lane walks leave to the statistic itself.
 bool formLaneCells(const GenotypeColumn& snp1, const GenotypeColumn& snp2, std::uint16_t dim1,
-                   std::uint16_t dim2, std::vector<std::uint32_t>& cellBits,
+                   std::uint16_t dim2, std::vector<std::uint32_t>& cellWord,
                    std::array<std::uint64_t, kMaxLaneCells>& size, SurvivalLaneCells& cells) {
     cells.cells = static_cast<std::size_t>(dim1) * dim2;
     if (cells.cells > kMaxLaneCells) return false;
     const std::size_t n = snp1.size();
-    cellBits.resize(n + 1);
+    cellWord.resize(2 * (n + 1));
     size.fill(0);
     std::uint64_t subjects = 0;
     for (std::size_t s = 0; s < n; ++s) {
         const GenotypeCode a = snp1[s];
         const GenotypeCode b = snp2[s];
         if (a == kMissingGenotype || b == kMissingGenotype) {
-            cellBits[s] = 0;
+            cellWord[2 * s] = 0;
+            cellWord[2 * s + 1] = kLaneEvent;
             continue;
         }
         if (a < 0 || a >= dim1 || b < 0 || b >= dim2) return false;
         const auto cell = static_cast<std::size_t>(a * dim2 + b);
-        cellBits[s] = std::uint32_t{1} << cell;
+        cellWord[2 * s] = std::uint32_t{1} << cell;
+        cellWord[2 * s + 1] = cellWord[2 * s] | kLaneEvent;
         ++size[cell];
         ++subjects;
     }
     // The subject that pads the lanes of a block belongs to no cell.
-    cellBits[n] = 0;
-    cells.cellBits = cellBits.data();
+    cellWord[2 * n] = cellWord[2 * n + 1] = 0;
+    cells.cellWord = cellWord.data();
     cells.size = size.data();
     cells.subjects = subjects;
     return true;
@@ -59,9 +61,9 @@ SurvivalTraitBlock::SurvivalTraitBlock(std::size_t subjects, std::size_t lanes)
       stride_((lanes + kLaneGroup - 1) / kLaneGroup * kLaneGroup),
       traits_(lanes, std::vector<SurvivalObject>(subjects)),
       orders_(lanes, std::vector<std::uint32_t>(subjects)),
-      entryAt_(subjects * stride_, static_cast<std::uint32_t>(subjects)),
+      entryAt_(subjects * stride_, laneEntry(static_cast<std::uint32_t>(subjects), false)),
       sameTimes_(lanes, 1) {
-    if (lanes > kMaxLanes || subjects >= kLaneEvent) {
+    if (lanes > kMaxLanes || subjects >= kLaneEvent - 1) {
         throw ZovekError("ERROR! A block of survival times holds at most 64 lanes");
     }
     for (std::size_t lane = 0; lane < lanes; ++lane) setLane(lane, traits_[lane]);
@@ -75,7 +77,7 @@ void SurvivalTraitBlock::setLane(std::size_t lane, const std::vector<SurvivalObj
     std::vector<std::uint32_t>& order = orders_[lane];
     SurvivalTestStat::orderByTime(traits_[lane], order);
     for (std::size_t p = 0; p < subjects_; ++p) {
-        entryAt_[p * stride_ + lane] = order[p] | (traits_[lane][order[p]].censoring ? 0 : kLaneEvent);
+        entryAt_[p * stride_ + lane] = laneEntry(order[p], !traits_[lane][order[p]].censoring);
     }
     if (lane != 0) {
         matchRuns(lane);
@@ -107,7 +109,7 @@ void SurvivalTraitBlock::matchRuns(std::size_t lane) {
         bool event = false;
         for (std::size_t p = begin; p < runEnd_[r]; ++p) {
             same = same && trait[orders_[lane][p]].time == first[orders_[0][p]].time;
-            event = event || (entryAt_[p * stride_ + lane] & kLaneEvent) != 0;
+            event = event || (entryAt_[p * stride_ + lane] & 1) != 0;
         }
         runEventLanes_[r] = event ? runEventLanes_[r] | bit : runEventLanes_[r] & ~bit;
         begin = runEnd_[r];
@@ -150,10 +152,10 @@ void SurvivalBlockKernel::pair(const SurvivalTraitBlock& block, std::uint64_t i,
     const std::uint16_t dim2 = tables_.dimension_vect[j];
     if (block.sharesTimes() && snp1.size() == block.laneOrder().positions &&
         snp2.size() == snp1.size()) {
-        thread_local std::vector<std::uint32_t> cellBits;
+        thread_local std::vector<std::uint32_t> cellWord;
         thread_local std::array<std::uint64_t, kMaxLaneCells> size;
         SurvivalLaneCells cells;
-        if (formLaneCells(snp1, snp2, dim1, dim2, cellBits, size, cells)) {
+        if (formLaneCells(snp1, snp2, dim1, dim2, cellWord, size, cells)) {
             SurvivalLaneOptions options;
             options.minGroupSize = settings.minGroupSizeParam;
             options.criticalValue = chiSquare1DfCriticalValue(settings.pvalParam);

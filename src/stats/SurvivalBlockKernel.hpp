@@ -41,7 +41,7 @@ class SurvivalTraitBlock {
     std::size_t stride_;
     std::vector<std::vector<SurvivalObject>> traits_;
     std::vector<std::vector<std::uint32_t>> orders_;
-    /// Position × stride_ + lane: the subject there, with kLaneEvent for an event.
+    /// Position × stride_ + lane: the `laneEntry` of the subject there.
     std::vector<std::uint32_t> entryAt_;
     std::vector<std::uint32_t> runEnd_;
     std::vector<std::uint64_t> runEventLanes_;

@@ -12,8 +12,11 @@ namespace zovek {
 
 /// Most cells the lane walks handle: a cell is one bit of a 32-bit word, beside the event bit.
 constexpr std::size_t kMaxLaneCells = 31;
-/// The bit of a time-order entry (and of a cell word) that marks an observed event.
+/// The bit of a cell word that marks an observed event.
 constexpr std::uint32_t kLaneEvent = std::uint32_t{1} << 31;
+
+/// The time-order entry of a subject: twice its index, plus one for an observed event.
+inline std::uint32_t laneEntry(std::uint32_t subject, bool event) { return 2 * subject + event; }
 
 /// The time orders of a block whose lanes share their runs of tied times: position p of lane l
 /// at p × stride + l, lanes padded with subject `positions` (which belongs to no cell).
@@ -21,7 +24,7 @@ struct SurvivalLaneOrder {
     std::size_t positions = 0;
     std::size_t lanes = 0;
     std::size_t stride = 0;                        ///< a multiple of 8
-    const std::uint32_t* entry = nullptr;          ///< subject, with kLaneEvent for an event
+    const std::uint32_t* entry = nullptr;          ///< `laneEntry` of the subject there
     std::size_t runs = 0;
     const std::uint32_t* runEnd = nullptr;         ///< end position of each run of equal times
     const std::uint64_t* runEventLanes = nullptr;  ///< bit l: lane l has an event in the run
@@ -30,7 +33,9 @@ struct SurvivalLaneOrder {
 /// The cells of one marker pair, the same for every lane.
 struct SurvivalLaneCells {
     std::size_t cells = 0;                   ///< at most kMaxLaneCells
-    const std::uint32_t* cellBits = nullptr; ///< per subject (positions + 1): 1 << cell, 0 if none
+    /// Per `laneEntry` (subjects `positions` + 1): 1 << cell (none if in no cell), with
+    /// kLaneEvent for an event.
+    const std::uint32_t* cellWord = nullptr;
     const std::uint64_t* size = nullptr;     ///< subjects per cell
     std::uint64_t subjects = 0;              ///< subjects in some cell (N)
 };
