@@ -63,19 +63,56 @@ double contrastValue(double numZ, double denZ, double secondNumZ, double secondD
 
 }  // namespace
 
+namespace {
+
+std::size_t widthOf(LaneInstructionSet set) {
+    switch (set) {
+        case LaneInstructionSet::Avx512:
+            return avx512::kVector;
+        case LaneInstructionSet::Avx2:
+            return avx2::kVector;
+        default:
+            return portable::kVector;
+    }
+}
+
+/// The narrowest version up to `set` whose vectors hold `lanes` lanes (else `set` itself): a
+/// few lanes walk as fast in a narrow vector as in a wide one, and their divisions cost less.
+LaneInstructionSet narrowestFor(LaneInstructionSet set, std::size_t lanes) {
+    for (LaneInstructionSet version : {LaneInstructionSet::Portable, LaneInstructionSet::Avx2}) {
+        if (version == set) break;
+        if (lanes <= widthOf(version)) return version;
+    }
+    return set;
+}
+
+void pairOfLaneRange(LaneInstructionSet set, const SurvivalLaneOrder& order,
+                     const SurvivalLaneCells& cells, const SurvivalLaneOptions& options,
+                     std::size_t firstLane, std::size_t endLane, double* out) {
+    switch (set) {
+        case LaneInstructionSet::Avx512:
+            avx512::pairOfLanes(order, cells, options, firstLane, endLane, out);
+            break;
+        case LaneInstructionSet::Avx2:
+            avx2::pairOfLanes(order, cells, options, firstLane, endLane, out);
+            break;
+        default:
+            portable::pairOfLanes(order, cells, options, firstLane, endLane, out);
+            break;
+    }
+}
+
+}  // namespace
+
 void survivalPairOfLanes(LaneInstructionSet set, const SurvivalLaneOrder& order,
                          const SurvivalLaneCells& cells, const SurvivalLaneOptions& options,
                          double* out) {
-    switch (set) {
-        case LaneInstructionSet::Avx512:
-            avx512::pairOfLanes(order, cells, options, out);
-            break;
-        case LaneInstructionSet::Avx2:
-            avx2::pairOfLanes(order, cells, options, out);
-            break;
-        default:
-            portable::pairOfLanes(order, cells, options, out);
-            break;
+    // Whole vectors of `set`, then the lanes left over in the narrowest vector that holds them.
+    const std::size_t whole = order.lanes / widthOf(set) * widthOf(set);
+    if (whole > 0) pairOfLaneRange(set, order, cells, options, 0, whole, out);
+    if (whole < order.lanes) {
+        pairOfLaneRange(narrowestFor(set, order.lanes - whole), order, cells, options, whole,
+                        order.lanes, out);
     }
 }
 

@@ -121,7 +121,7 @@ TEST_P(SurvivalBlockKernelTest, PermutedLanesHaveTheBitsOfTheStatistic) {
     makeData(shape, rng);
     const std::vector<SurvivalBlockKernel> kernels = allKernels(data_);
     const auto orders = zovek_test::kernelTestLaneOrders(shape.subjects, 64, rng);
-    for (std::size_t lanes : {1, 5, 8, 13, 64}) {
+    for (std::size_t lanes : {1, 3, 5, 8, 10, 13, 36, 64}) {
         SurvivalTraitBlock block(shape.subjects, lanes);
         std::vector<std::vector<SurvivalObject>> traits(lanes, observed_);
         // Lane 0 last: the runs of equal times are found again and every lane matched anew.
