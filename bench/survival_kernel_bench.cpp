@@ -47,7 +47,8 @@ InputTables makeTables(double missing, std::mt19937& rng) {
     for (std::size_t m = 0; m < kMarkers; ++m) {
         GenotypeColumn column(kSubjects);
         for (GenotypeCode& code : column) {
-            code = unit(rng) < missing ? kMissingGenotype : static_cast<GenotypeCode>(genotype(rng));
+            code =
+                unit(rng) < missing ? kMissingGenotype : static_cast<GenotypeCode>(genotype(rng));
         }
         t.snp_matrix.push_back(column);
         t.dimension_vect.push_back(3);
@@ -100,7 +101,8 @@ void benchmark(double missing, std::size_t lanes, std::mt19937& rng) {
                 }
             }
         });
-        const bool same = std::memcmp(out.data(), expected.data(), evaluations * sizeof(double)) == 0;
+        const bool same =
+            std::memcmp(out.data(), expected.data(), evaluations * sizeof(double)) == 0;
         std::printf("    kernel %-8s %9.0f/s (%6.2f us each, %5.1fx)  %s\n",
                     laneInstructionSetName(set), rate, 1e6 / rate, rate / straightforward,
                     same ? "same bits" : "DIFFERENT BITS");

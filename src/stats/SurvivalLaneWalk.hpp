@@ -23,8 +23,8 @@ inline std::uint32_t laneEntry(std::uint32_t subject, bool event) { return 2 * s
 struct SurvivalLaneOrder {
     std::size_t positions = 0;
     std::size_t lanes = 0;
-    std::size_t stride = 0;                        ///< a multiple of 8
-    const std::uint32_t* entry = nullptr;          ///< `laneEntry` of the subject there
+    std::size_t stride = 0;                ///< a multiple of 8
+    const std::uint32_t* entry = nullptr;  ///< `laneEntry` of the subject there
     std::size_t runs = 0;
     const std::uint32_t* runEnd = nullptr;         ///< end position of each run of equal times
     const std::uint64_t* runEventLanes = nullptr;  ///< bit l: lane l has an event in the run
@@ -32,12 +32,12 @@ struct SurvivalLaneOrder {
 
 /// The cells of one marker pair, the same for every lane.
 struct SurvivalLaneCells {
-    std::size_t cells = 0;                   ///< at most kMaxLaneCells
+    std::size_t cells = 0;  ///< at most kMaxLaneCells
     /// Per `laneEntry` (subjects `positions` + 1): 1 << cell (none if in no cell), with
     /// kLaneEvent for an event.
     const std::uint32_t* cellWord = nullptr;
-    const std::uint64_t* size = nullptr;     ///< subjects per cell
-    std::uint64_t subjects = 0;              ///< subjects in some cell (N)
+    const std::uint64_t* size = nullptr;  ///< subjects per cell
+    std::uint64_t subjects = 0;           ///< subjects in some cell (N)
 };
 
 /// The run settings the statistic depends on.

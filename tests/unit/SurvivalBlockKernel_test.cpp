@@ -72,8 +72,7 @@ class SurvivalBlockKernelTest : public ::testing::TestWithParam<DataShape> {
             for (std::size_t j = 0; j < snp.size(); ++j) {
                 if (i == j) continue;
                 const bool same = zovek_test::kernelMatchesStatistic(
-                    kernels, traits,
-                    what + ", pair " + std::to_string(i) + "-" + std::to_string(j),
+                    kernels, traits, what + ", pair " + std::to_string(i) + "-" + std::to_string(j),
                     [&](const std::vector<SurvivalObject>& trait) {
                         return SurvivalTestStat::computeSurvival2DTestStat(trait, snp[i], snp[j],
                                                                            dim[i], dim[j], false);
@@ -214,7 +213,8 @@ TEST(SurvivalTimeOrder, TiedTimesInAnyOrderGiveTheSameBits) {
     InputTables data;
     zovek_test::fillKernelTestGenotypes(data, 90, 0.05, rng);
     std::vector<SurvivalObject> trait;
-    for (std::size_t s = 0; s < 90; ++s) trait.push_back({static_cast<double>(rng() % 9), rng() % 3 == 0});
+    for (std::size_t s = 0; s < 90; ++s)
+        trait.push_back({static_cast<double>(rng() % 9), rng() % 3 == 0});
 
     std::vector<std::uint32_t> order;
     SurvivalTestStat::orderByTime(trait, order);
