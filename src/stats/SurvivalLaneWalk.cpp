@@ -61,10 +61,6 @@ double contrastValue(double numZ, double denZ, double secondNumZ, double secondD
 #define ZOVEK_LANE_BODY "stats/SurvivalLaneWalkLanes.inc"
 #include "stats/LaneVersions.inc"
 
-}  // namespace
-
-namespace {
-
 std::size_t widthOf(LaneInstructionSet set) {
     switch (set) {
         case LaneInstructionSet::Avx512:
@@ -76,12 +72,13 @@ std::size_t widthOf(LaneInstructionSet set) {
     }
 }
 
-/// The narrowest version up to `set` whose vectors hold `lanes` lanes (else `set` itself): a
-/// few lanes walk as fast in a narrow vector as in a wide one, and their divisions cost less.
-LaneInstructionSet narrowestFor(LaneInstructionSet set, std::size_t lanes) {
-    for (LaneInstructionSet version : {LaneInstructionSet::Portable, LaneInstructionSet::Avx2}) {
-        if (version == set) break;
-        if (lanes <= widthOf(version)) return version;
+/// The version for `lanes` lanes left over after the whole vectors of `set`: AVX2 where its
+/// vector holds them (a few lanes walk as fast in a narrow vector as in a wide one, and their
+/// divisions cost less), else `set` itself. The baseline version lacks 64-bit comparisons and
+/// selections and is slower per vector than either.
+LaneInstructionSet leftOverVersion(LaneInstructionSet set, std::size_t lanes) {
+    if (set == LaneInstructionSet::Avx512 && lanes <= widthOf(LaneInstructionSet::Avx2)) {
+        return LaneInstructionSet::Avx2;
     }
     return set;
 }
@@ -107,11 +104,11 @@ void pairOfLaneRange(LaneInstructionSet set, const SurvivalLaneOrder& order,
 void survivalPairOfLanes(LaneInstructionSet set, const SurvivalLaneOrder& order,
                          const SurvivalLaneCells& cells, const SurvivalLaneOptions& options,
                          double* out) {
-    // Whole vectors of `set`, then the lanes left over in the narrowest vector that holds them.
+    // Whole vectors of `set`, then the lanes left over.
     const std::size_t whole = order.lanes / widthOf(set) * widthOf(set);
     if (whole > 0) pairOfLaneRange(set, order, cells, options, 0, whole, out);
     if (whole < order.lanes) {
-        pairOfLaneRange(narrowestFor(set, order.lanes - whole), order, cells, options, whole,
+        pairOfLaneRange(leftOverVersion(set, order.lanes - whole), order, cells, options, whole,
                         order.lanes, out);
     }
 }
