@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <numeric>
 
 #include "app/RunSettings.hpp"
 #include "app/ZovekError.hpp"
