@@ -10,9 +10,10 @@ namespace zovek {
 inline double finiteOrZero(double value) { return std::isfinite(value) ? value : 0.0; }
 
 /// The chi-square formula below on doubles or on vectors of doubles (one table per element),
-/// with nothing guarded.
+/// with nothing guarded. Always inlined: a vector version compiled for AVX2 or AVX-512 passes
+/// its vectors in registers that a call to a function compiled for the baseline would not read.
 template <typename Value>
-inline Value chiSquare2x2Formula(Value a, Value b, Value c, Value d) {
+[[gnu::always_inline]] inline Value chiSquare2x2Formula(Value a, Value b, Value c, Value d) {
     const Value n = a + b + c + d;
     const Value determinant = a * d - b * c;
     return n * (determinant * determinant) / ((a + b) * (c + d) * (a + c) * (b + d));
