@@ -1,13 +1,13 @@
 // Evaluations per second of the continuous block kernel against the straightforward statistic:
 // 2,000 subjects, pairs of three-code markers, "HLO-MODE" one-cell H-VS-L, blocks of 8, 16 and
 // 64 lanes, without missing genotypes and with 1% missing. Also checks that both give the same bits.
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
 
+#include "EvaluationRate.hpp"
 #include "app/InputTables.hpp"
 #include "app/RunSettings.hpp"
 #include "stats/ContinuousBlockKernel.hpp"
@@ -21,20 +21,7 @@ using namespace zovek;
 constexpr std::size_t kSubjects = 2000;
 constexpr std::size_t kMarkers = 12;
 
-/// Repeats `work` (which makes `evaluations` evaluations) for at least a second and rates its
-/// fastest round: other work on the machine only ever slows a round down.
-double evaluationsPerSecond(std::size_t evaluations, const std::function<void()>& work) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    double fastest = 0.0;
-    do {
-        const Clock::time_point round = Clock::now();
-        work();
-        const double seconds = std::chrono::duration<double>(Clock::now() - round).count();
-        if (fastest == 0.0 || seconds < fastest) fastest = seconds;
-    } while (std::chrono::duration<double>(Clock::now() - start).count() < 1.0);
-    return static_cast<double>(evaluations) / fastest;
-}
+using zovek_bench::evaluationsPerSecond;
 
 InputTables makeTables(double missing, std::mt19937& rng) {
     InputTables t;

@@ -3,7 +3,6 @@
 // tests, blocks of 8, 16 and 64 lanes that are permutations of one table, without missing
 // genotypes and with 1% missing. Also checks that both give the same bits.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "EvaluationRate.hpp"
 #include "app/InputTables.hpp"
 #include "app/RunSettings.hpp"
 #include "stats/SurvivalBlockKernel.hpp"
@@ -23,19 +23,7 @@ using namespace zovek;
 constexpr std::size_t kSubjects = 2000;
 constexpr std::size_t kMarkers = 12;
 
-/// Repeats `work` (which makes `evaluations` evaluations) for at least half a second.
-double evaluationsPerSecond(std::size_t evaluations, const std::function<void()>& work) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    std::size_t rounds = 0;
-    double seconds = 0.0;
-    do {
-        work();
-        ++rounds;
-        seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    } while (seconds < 0.5);
-    return static_cast<double>(rounds * evaluations) / seconds;
-}
+using zovek_bench::evaluationsPerSecond;
 
 /// Genotypes of minor allele frequency 0.3; exponential times to four decimals (a few ties),
 /// shorter where both of the first two markers carry a minor allele, censored at 15 (one long
