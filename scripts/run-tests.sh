@@ -1,6 +1,7 @@
 #!/bin/sh
-# Sets everything up, then runs the whole test suite twice: on the release build, and on a
-# build with AddressSanitizer and UndefinedBehaviorSanitizer (any finding fails the test).
+# Sets everything up, then runs the whole test suite twice: on the release build, and on an
+# unoptimised build with AddressSanitizer and UndefinedBehaviorSanitizer (any finding fails the
+# test; without optimisation, code that is only right once inlined fails too).
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -9,5 +10,5 @@ jobs=$(nproc 2>/dev/null || echo 2)
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 ZOVEK_BUILD_DIR=build-sanitize ./scripts/setup.sh -DZOVEK_SANITIZE=ON \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DCMAKE_BUILD_TYPE=Debug
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
