@@ -62,8 +62,12 @@ SurvivalTraitBlock::SurvivalTraitBlock(std::size_t subjects, std::size_t lanes)
       orders_(lanes, std::vector<std::uint32_t>(subjects)),
       entryAt_(subjects * stride_, laneEntry(static_cast<std::uint32_t>(subjects), false)),
       sameTimes_(lanes, 1) {
-    if (lanes > kMaxLanes || subjects >= kLaneEvent - 1) {
+    if (lanes > kMaxLanes) {
         throw ZovekError("ERROR! A block of survival times holds at most 64 lanes");
+    }
+    // Time-order entries hold twice a subject's index plus its event flag in 32 bits.
+    if (subjects >= kLaneEvent - 1) {
+        throw ZovekError("ERROR! A block of survival times holds fewer than 2147483647 subjects");
     }
     for (std::size_t lane = 0; lane < lanes; ++lane) setLane(lane, traits_[lane]);
 }
