@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "EvaluationRate.hpp"
+#include "KernelBench.hpp"
 #include "app/InputTables.hpp"
 #include "app/RunSettings.hpp"
 #include "stats/ContinuousBlockKernel.hpp"
@@ -25,16 +25,7 @@ using zovek_bench::evaluationsPerSecond;
 
 InputTables makeTables(double missing, std::mt19937& rng) {
     InputTables t;
-    std::binomial_distribution<int> genotype(2, 0.4);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    for (std::size_t m = 0; m < kMarkers; ++m) {
-        GenotypeColumn column(kSubjects);
-        for (GenotypeCode& code : column) {
-            code = unit(rng) < missing ? kMissingGenotype : static_cast<GenotypeCode>(genotype(rng));
-        }
-        t.snp_matrix.push_back(column);
-        t.dimension_vect.push_back(3);
-    }
+    zovek_bench::addGenotypes(t, kMarkers, kSubjects, 0.4, missing, rng);
     return t;
 }
 

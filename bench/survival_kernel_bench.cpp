@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "EvaluationRate.hpp"
+#include "KernelBench.hpp"
 #include "app/InputTables.hpp"
 #include "app/RunSettings.hpp"
 #include "stats/SurvivalBlockKernel.hpp"
@@ -30,17 +30,8 @@ using zovek_bench::evaluationsPerSecond;
 /// run of tied censored times).
 InputTables makeTables(double missing, std::mt19937& rng) {
     InputTables t;
-    std::binomial_distribution<int> genotype(2, 0.3);
+    zovek_bench::addGenotypes(t, kMarkers, kSubjects, 0.3, missing, rng);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    for (std::size_t m = 0; m < kMarkers; ++m) {
-        GenotypeColumn column(kSubjects);
-        for (GenotypeCode& code : column) {
-            code =
-                unit(rng) < missing ? kMissingGenotype : static_cast<GenotypeCode>(genotype(rng));
-        }
-        t.snp_matrix.push_back(column);
-        t.dimension_vect.push_back(3);
-    }
     for (std::size_t s = 0; s < kSubjects; ++s) {
         const bool risk = t.snp_matrix[0][s] > 0 && t.snp_matrix[1][s] > 0;
         const double time = -std::log(1.0 - unit(rng)) * (risk ? 4.0 : 6.0);
