@@ -35,9 +35,10 @@ struct VarnumPass {
     const double* average;
     double* varnum;
 
-    template <int A>
+    template <int A, bool OneCell>
     ZOVEK_ALWAYS_INLINE void run(const lanes::CellWalk* walks, std::uint32_t steps) const {
-        const lanes::WalkRows<A> rows(values, walks, [](const lanes::CellWalk&) { return 0; });
+        const lanes::WalkRows<A, OneCell> rows(values, walks,
+                                               [](const lanes::CellWalk&) { return 0; });
         typename Lanes::Vector acc[A];
         typename Lanes::Vector mean[A];
 #pragma GCC unroll 16
@@ -76,12 +77,10 @@ struct ContinuousSummary {
         std::fill(out.varnum, out.varnum + used, 0.0);
         const lanes::SumPass<Lanes> sums{rows, stride, 1, out.sum};
         const VarnumPass<Lanes> squares{rows, stride, out.average, out.varnum};
-        const auto means = [&](std::size_t band, std::size_t end) {
-            for (std::size_t c = 0; c < bits.count; ++c) {
-                const std::uint32_t n = out.cells.n[c];
-                for (std::size_t k = c * stride + band; k < c * stride + end; ++k) {
-                    out.average[k] = n != 0 ? out.sum[k] / static_cast<double>(n) : 0.0;
-                }
+        const auto means = [&](std::size_t c, std::size_t band, std::size_t end) {
+            const std::uint32_t n = out.cells.n[c];
+            for (std::size_t k = c * stride + band; k < c * stride + end; ++k) {
+                out.average[k] = n != 0 ? out.sum[k] / static_cast<double>(n) : 0.0;
             }
         };
         lanes::walkTwoPasses<Lanes>(out.cells, stride, sums, means, squares, 1);

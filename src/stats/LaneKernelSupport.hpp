@@ -145,9 +145,14 @@ ZOVEK_ALWAYS_INLINE CellRows listCellRows(const CellBits& bits, const LaneRows& 
     return cells;
 }
 
-/// Lanes summarised together: both passes over the subjects run on one band of lanes before the
-/// next, so that a band's rows (16 lanes of 2,000 subjects: 256 KB) stay in cache between them.
+/// Lanes summarised together when the cells are walked band by band: both passes over the
+/// subjects run on one band of lanes before the next, so that a band's rows (16 lanes of 2,000
+/// subjects: 256 KB) stay in cache between them.
 constexpr std::size_t kBandLanes = 16;
+
+/// Walks of one cell side by side enough to overlap the latencies of their additions: four
+/// lane groups of a cell walk faster on their own than mixed with other cells.
+constexpr std::size_t kCellWalks = 4;
 
 /// Where the walk of one cell stands for one group of `kWidth` lanes and one of the running
 /// sums the pass keeps per cell (a trait, a pair of traits).
@@ -160,49 +165,55 @@ struct CellWalk {
 };
 
 /// The rows of A walks side by side: `row(k, s)` is the first lane of walk k's group in the row
-/// of its cell's s-th remaining subject, moved on by `shift(walk)` rows.
-template <int A>
+/// of its cell's s-th remaining subject, moved on by `shift(walk)` rows. `OneCell` walks all
+/// stand at the same subject of the same cell and read one list of rows.
+template <int A, bool OneCell>
 struct WalkRows {
+    static constexpr int kLists = OneCell ? 1 : A;
     const double* column[A];
-    const std::uint32_t* offsets[A];
+    const std::uint32_t* offsets[kLists];
 
     template <class Shift>
     ZOVEK_ALWAYS_INLINE WalkRows(const LaneRows& rows, const CellWalk* walks, Shift shift) {
 #pragma GCC unroll 16
         for (int k = 0; k < A; ++k) {
             column[k] = rows.laneColumn(walks[k].lane) + shift(walks[k]) * rows.rowStep();
-            offsets[k] = walks[k].offsets;
         }
+#pragma GCC unroll 16
+        for (int k = 0; k < kLists; ++k) offsets[k] = walks[k].offsets;
     }
     ZOVEK_ALWAYS_INLINE const double* row(int k, std::uint32_t s) const {
-        return column[k] + offsets[k][s];
+        return column[k] + offsets[OneCell ? 0 : k][s];
     }
 };
 
-/// Calls `pass.template run<A>(walks, steps)` with A = `active`, 1 <= active <= Max.
-template <int Max, class Pass>
+/// Calls `pass.template run<A, OneCell>(walks, steps)` with A = `active`, 1 <= active <= Max.
+template <int Max, bool OneCell, class Pass>
 ZOVEK_ALWAYS_INLINE void runWalks(const Pass& pass, const CellWalk* walks, std::uint32_t steps,
                                   int active) {
     if constexpr (Max > 1) {
         if (active < Max) {
-            runWalks<Max - 1>(pass, walks, steps, active);
+            runWalks<Max - 1, OneCell>(pass, walks, steps, active);
             return;
         }
     }
-    pass.template run<Max>(walks, steps);
+    pass.template run<Max, OneCell>(walks, steps);
 }
 
-/// Walks every non-empty cell over every group of `Width` lanes in [`firstLane`, `endLane`) of
-/// the rows and every one of `parts` running sums per cell, up to `Walks` of them side by side:
-/// `pass.run<A>(walks, steps)` adds the next `steps` subjects of each of the A walks, and when a
-/// walk ends the next one takes its place, the largest cells first. The walks are independent,
-/// so their order does not change any sum.
-template <int Walks, int Width, class Pass>
-ZOVEK_ALWAYS_INLINE void walkCells(const CellRows& cells, std::size_t firstLane,
+/// Walks the non-empty cells at positions [`firstCell`, `endCell`) of the largest-first order,
+/// over every group of `Width` lanes in [`firstLane`, `endLane`) of the rows and every one of
+/// `parts` running sums per cell, up to `Walks` of them side by side: `pass.run<A, OneCell>(walks,
+/// steps)` adds the next `steps` subjects of each of the A walks, and when a walk ends the next
+/// one takes its place, the largest cells first. The walks are independent, so their order does
+/// not change any sum. With `OneCell` the range holds one cell: its walks start together, end
+/// together and share one list of rows.
+template <int Walks, int Width, bool OneCell, class Pass>
+ZOVEK_ALWAYS_INLINE void walkCells(const CellRows& cells, std::size_t firstCell,
+                                   std::size_t endCell, std::size_t firstLane,
                                    std::size_t endLane, std::size_t parts, const Pass& pass) {
     const std::size_t perCell = (endLane - firstLane) / Width * parts;
-    const std::size_t items = cells.count * perCell;
-    std::size_t next = 0;
+    const std::size_t items = endCell * perCell;
+    std::size_t next = firstCell * perCell;
     const auto start = [&](CellWalk& walk) {
         for (; next < items; ++next) {
             const std::size_t cell = cells.largestFirst[next / perCell];
@@ -222,7 +233,7 @@ ZOVEK_ALWAYS_INLINE void walkCells(const CellRows& cells, std::size_t firstLane,
     while (active > 0) {
         std::uint32_t steps = walks[0].remaining;
         for (int k = 1; k < active; ++k) steps = std::min(steps, walks[k].remaining);
-        runWalks<Walks>(pass, walks, steps, active);
+        runWalks<Walks, OneCell>(pass, walks, steps, active);
         for (int k = 0; k < active; ++k) {
             walks[k].offsets += steps;
             walks[k].remaining -= steps;
@@ -247,9 +258,10 @@ struct SumPass {
     std::size_t rowsPerSubject;
     double* sum;
 
-    template <int A>
+    template <int A, bool OneCell>
     ZOVEK_ALWAYS_INLINE void run(const CellWalk* walks, std::uint32_t steps) const {
-        const WalkRows<A> rows(values, walks, [](const CellWalk& walk) { return walk.part; });
+        const WalkRows<A, OneCell> rows(values, walks,
+                                        [](const CellWalk& walk) { return walk.part; });
         typename Lanes::Vector acc[A];
         double* at[A];
 #pragma GCC unroll 16
@@ -270,19 +282,39 @@ struct SumPass {
     }
 };
 
-/// The two passes of the cell summaries, band by band: the sums of `sumParts` values per
-/// subject, then `means(first, end)` for the band, then `products` with `productParts` sums per
-/// cell. Vectors walk all `stride` lanes of the summaries, a single lane only itself.
+/// The two passes of the cell summaries: the sums of `sums.rowsPerSubject` values per subject,
+/// then `means(cell, first, end)` for the lanes in [first, end), then `products` with
+/// `productParts` sums per cell. Vectors walk all `stride` lanes of the summaries, a single
+/// lane only itself.
+///
+/// When one cell's sums over all lanes make at least kCellWalks walks, the cells are summarised
+/// one after the other: the walks of a cell all have its length, so they run start to end
+/// together on one list of rows, and the second pass reads the cell's rows while the first pass
+/// has just brought them into cache. Otherwise the walks of several cells run side by side, band
+/// by band.
 template <class Lanes, class Means, class ProductPass>
 ZOVEK_ALWAYS_INLINE void walkTwoPasses(const CellRows& cells, std::size_t stride,
                                        const SumPass<Lanes>& sums, Means means,
                                        const ProductPass& products, std::size_t productParts) {
-    const std::size_t walked = Lanes::kWidth == 1 ? 1 : stride;
+    constexpr int kWalks = Lanes::kWalks;
+    constexpr int kWidth = Lanes::kWidth;
+    const std::size_t walked = kWidth == 1 ? 1 : stride;
+    if (walked / kWidth * sums.rowsPerSubject >= kCellWalks) {
+        for (std::size_t k = 0; k < cells.count; ++k) {
+            const std::size_t c = cells.largestFirst[k];
+            if (cells.n[c] == 0) continue;
+            walkCells<kWalks, kWidth, true>(cells, k, k + 1, 0, walked, sums.rowsPerSubject, sums);
+            means(c, 0, walked);
+            walkCells<kWalks, kWidth, true>(cells, k, k + 1, 0, walked, productParts, products);
+        }
+        return;
+    }
     for (std::size_t band = 0; band < walked; band += kBandLanes) {
         const std::size_t end = std::min(band + kBandLanes, walked);
-        walkCells<Lanes::kWalks, Lanes::kWidth>(cells, band, end, sums.rowsPerSubject, sums);
-        means(band, end);
-        walkCells<Lanes::kWalks, Lanes::kWidth>(cells, band, end, productParts, products);
+        walkCells<kWalks, kWidth, false>(cells, 0, cells.count, band, end, sums.rowsPerSubject,
+                                         sums);
+        for (std::size_t c = 0; c < cells.count; ++c) means(c, band, end);
+        walkCells<kWalks, kWidth, false>(cells, 0, cells.count, band, end, productParts, products);
     }
 }
 

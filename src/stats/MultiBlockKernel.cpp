@@ -49,7 +49,7 @@ struct ProductPass {
     const double* average;
     double* varnum;
 
-    template <int A>
+    template <int A, bool OneCell>
     ZOVEK_ALWAYS_INLINE void run(const lanes::CellWalk* walks, std::uint32_t steps) const {
         using V = typename Lanes::Vector;
         const auto shiftTo = [&](bool second) {
@@ -58,8 +58,8 @@ struct ProductPass {
                 return second ? pair.x : pair.t;
             };
         };
-        const lanes::WalkRows<A> first(values, walks, shiftTo(false));
-        const lanes::WalkRows<A> second(values, walks, shiftTo(true));
+        const lanes::WalkRows<A, OneCell> first(values, walks, shiftTo(false));
+        const lanes::WalkRows<A, OneCell> second(values, walks, shiftTo(true));
         V acc[A];
         V meanFirst[A];
         V meanSecond[A];
@@ -105,14 +105,12 @@ struct MultiSummary {
         std::fill(out.varnum.begin(), out.varnum.end(), 0.0);
         const lanes::SumPass<Lanes> sums{rows, stride, T, out.sum.data()};
         const ProductPass<Lanes> products{rows, stride, T, out.average.data(), out.varnum.data()};
-        const auto means = [&](std::size_t band, std::size_t end) {
-            for (std::size_t c = 0; c < bits.count; ++c) {
-                const std::uint32_t n = out.cells.n[c];
-                for (std::size_t t = 0; t < T; ++t) {
-                    const std::size_t row = (c * T + t) * stride;
-                    for (std::size_t k = row + band; k < row + end; ++k) {
-                        out.average[k] = n != 0 ? out.sum[k] / static_cast<double>(n) : 0.0;
-                    }
+        const auto means = [&](std::size_t c, std::size_t band, std::size_t end) {
+            const std::uint32_t n = out.cells.n[c];
+            for (std::size_t t = 0; t < T; ++t) {
+                const std::size_t row = (c * T + t) * stride;
+                for (std::size_t k = row + band; k < row + end; ++k) {
+                    out.average[k] = n != 0 ? out.sum[k] / static_cast<double>(n) : 0.0;
                 }
             }
         };
