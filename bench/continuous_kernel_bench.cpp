@@ -1,6 +1,8 @@
 // Evaluations per second of the continuous block kernel against the straightforward statistic:
 // 2,000 subjects, pairs of three-code markers, "HLO-MODE" one-cell H-VS-L, blocks of 8, 16 and
-// 64 lanes, without missing genotypes and with 1% missing. Also checks that both give the same bits.
+// 64 lanes, without missing genotypes and with 1% missing. Also checks that both give the same
+// bits, and for 64 lanes rates the ceiling that the cache bandwidth sets to any exact kernel.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -22,6 +24,45 @@ constexpr std::size_t kSubjects = 2000;
 constexpr std::size_t kMarkers = 12;
 
 using zovek_bench::evaluationsPerSecond;
+
+#if defined(__x86_64__)
+/// The ceiling of an exact kernel: the two passes over the subjects that every lane needs (the
+/// sums, then the squared deviations from the means) done on the block's rows in subject order,
+/// with nothing else to do, eight lanes to a vector and eight lane groups side by side, 256
+/// subjects at a time so that the second pass finds the rows in cache, as it does after the first
+/// pass over a cell in the kernel. (The sums stand in for the means: only the cost counts.)
+using Lanes8 = double __attribute__((vector_size(64)));
+__attribute__((target("avx512f"))) double streamBothPasses(const LaneRows& rows) {
+    constexpr std::size_t kGroups = 8;
+    constexpr std::size_t kStretch = 256;
+    const std::size_t groups = std::min(kGroups, rows.stride() / LaneRows::kLaneGroup);
+    Lanes8 sum[kGroups] = {};
+    Lanes8 varnum[kGroups] = {};
+    for (std::size_t first = 0; first < rows.rows(); first += kStretch) {
+        const std::size_t end = std::min(first + kStretch, rows.rows());
+        for (std::size_t r = first; r < end; ++r) {
+            for (std::size_t g = 0; g < groups; ++g) {
+                Lanes8 x;
+                std::memcpy(&x, rows.laneColumn(g * LaneRows::kLaneGroup) + r * rows.rowStep(),
+                            sizeof x);
+                sum[g] = sum[g] + x;
+            }
+        }
+        for (std::size_t r = first; r < end; ++r) {
+            for (std::size_t g = 0; g < groups; ++g) {
+                Lanes8 x;
+                std::memcpy(&x, rows.laneColumn(g * LaneRows::kLaneGroup) + r * rows.rowStep(),
+                            sizeof x);
+                const Lanes8 deviation = sum[g] - x;
+                varnum[g] = varnum[g] + deviation * deviation;
+            }
+        }
+    }
+    double total = 0.0;
+    for (std::size_t g = 0; g < groups; ++g) total += varnum[g][0];
+    return total;
+}
+#endif
 
 InputTables makeTables(double missing, std::mt19937& rng) {
     InputTables t;
@@ -77,10 +118,22 @@ void benchmark(double missing, std::size_t lanes, std::mt19937& rng) {
                 }
             }
         });
-        const bool same = std::memcmp(out.data(), expected.data(), evaluations * sizeof(double)) == 0;
+        const bool same =
+            std::memcmp(out.data(), expected.data(), evaluations * sizeof(double)) == 0;
         std::printf("    kernel %-8s %9.0f/s  (%5.1fx)  %s\n", laneInstructionSetName(set), rate,
                     rate / straightforward, same ? "same bits" : "DIFFERENT BITS");
     }
+#if defined(__x86_64__)
+    const std::vector<LaneInstructionSet> sets = supportedLaneInstructionSets();
+    if (lanes == 64 &&
+        std::find(sets.begin(), sets.end(), LaneInstructionSet::Avx512) != sets.end()) {
+        const double ceiling = evaluationsPerSecond(evaluations, [&] {
+            for (std::size_t k = 0; k < pairs; ++k) sink += streamBothPasses(block.rows());
+        });
+        std::printf("    ceiling of an exact kernel (both passes streamed in order) %9.0f/s\n",
+                    ceiling);
+    }
+#endif
     if (sink == 1.0) std::printf("\n");
 }
 
