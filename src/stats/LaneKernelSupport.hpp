@@ -209,8 +209,8 @@ ZOVEK_ALWAYS_INLINE void runWalks(const Pass& pass, const CellWalk* walks, std::
 /// together and share one list of rows.
 template <int Walks, int Width, bool OneCell, class Pass>
 ZOVEK_ALWAYS_INLINE void walkCells(const CellRows& cells, std::size_t firstCell,
-                                   std::size_t endCell, std::size_t firstLane,
-                                   std::size_t endLane, std::size_t parts, const Pass& pass) {
+                                   std::size_t endCell, std::size_t firstLane, std::size_t endLane,
+                                   std::size_t parts, const Pass& pass) {
     const std::size_t perCell = (endLane - firstLane) / Width * parts;
     const std::size_t items = endCell * perCell;
     std::size_t next = firstCell * perCell;
