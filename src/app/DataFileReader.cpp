@@ -48,7 +48,8 @@ public:
     }
 
     void readSubject(const std::string& line, std::size_t lineNumber) {
-        const auto fields = splitFields(line);
+        splitFieldsInto(line, fields_);
+        const std::vector<std::string>& fields = fields_;
         if (fields.empty()) failAt(lineNumber, "the line holds only spaces");
         const std::size_t traits = traitColumnCount();
         if (!readTrait(fields, traits, lineNumber)) return;  // missing trait: not a valid subject
@@ -150,6 +151,7 @@ private:
 
     std::string fileName_;
     std::size_t subjects_ = 0;
+    std::vector<std::string> fields_;  ///< of the current subject line, reused line to line
     std::vector<double> row_;
 };
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace zovek {
 
@@ -33,12 +34,41 @@ std::optional<std::uint64_t> readMagnitude(const std::string& field, bool allowM
     return value;
 }
 
+/// The character traits of the separators: the tokenizer looks every character of a line up
+/// among them, so the lookup in one or two characters is a short loop here rather than a call
+/// to the library's memchr per character.
+struct SeparatorTraits : std::char_traits<char> {
+    static const char* find(const char* s, std::size_t n, const char& c) {
+        for (std::size_t k = 0; k < n; ++k) {
+            if (s[k] == c) return s + k;
+        }
+        return nullptr;
+    }
+};
+using FieldSeparator = boost::char_separator<char, SeparatorTraits>;
+
 }  // namespace
 
 std::vector<std::string> splitFields(const std::string& line, const char* separator) {
-    const boost::char_separator<char> sep(separator);
-    const boost::tokenizer<boost::char_separator<char>> tokens(line, sep);
-    return std::vector<std::string>(tokens.begin(), tokens.end());
+    std::vector<std::string> fields;
+    splitFieldsInto(line, fields, separator);
+    return fields;
+}
+
+void splitFieldsInto(const std::string& line, std::vector<std::string>& fields,
+                     const char* separator) {
+    const FieldSeparator sep(separator);
+    const boost::tokenizer<FieldSeparator> tokens(line, sep);
+    std::size_t count = 0;
+    for (const std::string& token : tokens) {
+        if (count < fields.size()) {
+            fields[count] = token;
+        } else {
+            fields.push_back(token);
+        }
+        ++count;
+    }
+    fields.resize(count);
 }
 
 std::optional<std::uint16_t> readUnsigned16(const std::string& field) {

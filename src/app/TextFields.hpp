@@ -11,6 +11,9 @@ namespace zovek {
 
 /// Splits `line` at runs of `separator`, dropping empty fields (a tab is not a space).
 std::vector<std::string> splitFields(const std::string& line, const char* separator = " ");
+/// `splitFields` into `fields`, whose strings are reused from one line to the next.
+void splitFieldsInto(const std::string& line, std::vector<std::string>& fields,
+                     const char* separator = " ");
 
 /// Decimal digits with an optional leading '+', value at most 65535.
 std::optional<std::uint16_t> readUnsigned16(const std::string& field);
