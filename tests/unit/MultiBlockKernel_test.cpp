@@ -132,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(DataSets, MultiBlockKernelTest,
                                            DataShape{64, 0.1, 2, Values::Normal, 0.3},
                                            DataShape{150, 0.05, 3, Values::Normal, 0.5},
                                            DataShape{97, 0.2, 3, Values::Ties, 0.3},
-                                           DataShape{70, 0.0, 3, Values::TwinTraits, 0.3}),
+                                           DataShape{70, 0.0, 3, Values::TwinTraits, 0.3},
+                                           DataShape{40, 0.1, 4, Values::Normal, 0.3}),
                          [](const ::testing::TestParamInfo<DataShape>& info) {
                              const DataShape& d = info.param;
                              const char* values = d.values == Values::Normal ? ""
