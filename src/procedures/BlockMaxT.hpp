@@ -29,23 +29,113 @@ namespace zovek {
 /// Candidates per task of the maxT scan.
 constexpr std::uint64_t kScanRangeSize = 2048;
 
+/// The scan valued by the workers of `pool` on every lane of `block`, lane 0 being the trait
+/// table in its scan order: the records of lane 0 go to `top` in enumeration order, and
+/// `others(worker, candidate, out)` sees the statistics of all lanes of every candidate.
+template <class Trait, class Record, class Better, class Others>
+void keepLargestOnBlock(const LaneBlock<Trait>& block,
+                        const CandidateEnumeration<CandidateOf<Record>>& candidates,
+                        TopList<Record, Better>& top, WorkerPool& pool, ProgressMeter& progress,
+                        Others others) {
+    const LaneStatistic<Trait> statistic(pairAdjustmentOfRun());
+    keepInChunks(candidates, top, pool, kScanRangeSize, progress,
+                 [&](std::size_t worker, CandidateRange range, Record* records) {
+                     double out[kMaxBlockLanes];
+                     candidates.forRange(range, [&](const CandidateOf<Record>& c) {
+                         statistic.evaluate(block, c, out);
+                         *records++ = makeRecord<Record>(out[0], c);
+                         others(worker, c, out);
+                     });
+                 });
+}
+
 /// The scan on the trait table in its current order, valued by threads.
 template <class Trait, class Record, class Better>
 void keepLargestStatistics(const Trait& trait,
                            const CandidateEnumeration<CandidateOf<Record>>& candidates,
                            TopList<Record, Better>& top, ProgressMeter& progress) {
-    const LaneStatistic<Trait> statistic(pairAdjustmentOfRun());
     LaneBlock<Trait> observed(subjectAmount(trait), 1);
     observed.referLane(0, trait);
     WorkerPool pool(threadAmountOfRun());
-    keepInChunks(candidates, top, pool, kScanRangeSize, progress,
-                 [&](std::size_t, CandidateRange range, Record* records) {
-                     candidates.forRange(range, [&](const CandidateOf<Record>& c) {
-                         double value = 0.0;
-                         statistic.evaluate(observed, c, &value);
-                         *records++ = makeRecord<Record>(value, c);
-                     });
-                 });
+    keepLargestOnBlock(observed, candidates, top, pool, progress,
+                       [](std::size_t, const CandidateOf<Record>&, const double*) {});
+}
+
+/// The largest permuted statistics of each lane of a block that one worker saw, with their
+/// candidates: `size` per lane, kept as a heap with the smallest on top. When `size` exceeds the
+/// number of kept records and no candidate is enumerated twice, the largest statistic of the
+/// candidates not kept is among them, whichever records are kept in the end: had it been pushed
+/// out, `size` statistics at least as large would remain, of `size` distinct candidates, and one
+/// of them would not be kept.
+template <class Candidate>
+class LaneLeaders {
+  public:
+    LaneLeaders(std::size_t lanes, std::size_t size) : size_(size), heaps_(lanes) {
+        for (std::vector<Entry>& heap : heaps_) heap.reserve(size);
+    }
+
+    /// Offers the statistic of candidate `c` in `lane`. Only a value above 0 can become a
+    /// maximum of the counts, which start from 0 and never take a NaN.
+    void offer(std::size_t lane, double value, const Candidate& c) {
+        if (!(value > 0.0)) return;
+        std::vector<Entry>& heap = heaps_[lane];
+        if (heap.size() < size_) {
+            heap.push_back(Entry{value, c});
+            std::push_heap(heap.begin(), heap.end(), smallestOnTop);
+            return;
+        }
+        if (!(value > heap.front().value)) return;
+        std::pop_heap(heap.begin(), heap.end(), smallestOnTop);
+        heap.back() = Entry{value, c};
+        std::push_heap(heap.begin(), heap.end(), smallestOnTop);
+    }
+
+    /// The larger of `current` and the largest statistic of `lane` whose candidate `kept` refuses.
+    template <class Kept>
+    double largestNotKept(std::size_t lane, double current, const Kept& kept) const {
+        for (const Entry& entry : heaps_[lane]) {
+            if (entry.value > current && !kept(entry.candidate)) current = entry.value;
+        }
+        return current;
+    }
+
+  private:
+    struct Entry {
+        double value;
+        Candidate candidate;
+    };
+    static bool smallestOnTop(const Entry& a, const Entry& b) { return a.value > b.value; }
+
+    std::size_t size_;
+    std::vector<std::vector<Entry>> heaps_;
+};
+
+/// The counts of the permutations in lanes 1 and up of a block the scan valued along with the
+/// trait table in lane 0: each kept rank takes its candidate's statistics, valued again on the
+/// block, and the largest statistic of the others comes from the workers' lane leaders.
+template <class Trait, class Record>
+void countScannedBlock(const LaneBlock<Trait>& block, const std::vector<Record>& top_vect,
+                       const RankTable<CandidateOf<Record>>& top_pairs_hash_table,
+                       const std::vector<LaneLeaders<CandidateOf<Record>>>& leaders,
+                       std::vector<std::uint16_t>& p_vect) {
+    const std::size_t lanes = block.lanes();
+    const LaneStatistic<Trait> statistic(pairAdjustmentOfRun());
+    std::vector<double> rank_values(top_vect.size() * lanes);
+    for (std::size_t x = 0; x < top_vect.size(); ++x) {
+        double out[kMaxBlockLanes];
+        statistic.evaluate(block, candidateOf(top_vect[x]), out);
+        std::copy(out, out + lanes, rank_values.data() + x * lanes);
+    }
+    const auto kept = [&](const CandidateOf<Record>& c) { return top_pairs_hash_table.contains(c); };
+    std::vector<double> permut_top_values(top_vect.size());
+    for (std::size_t lane = 1; lane < lanes; ++lane) {
+        double current_max = 0.0;
+        for (const auto& seen : leaders) current_max = seen.largestNotKept(lane, current_max, kept);
+        for (std::size_t x = 0; x < top_vect.size(); ++x) {
+            permut_top_values[x] = rank_values[x * lanes + lane];
+        }
+        countStepDownMaxima(permut_top_values, current_max, top_vect, p_vect);
+    }
 }
 
 /// The largest statistic of each lane among the candidates not kept, seen by one worker.
@@ -53,13 +143,15 @@ struct alignas(64) LaneMaxima {
     double value[kMaxBlockLanes];
 };
 
-/// The counts of `computeMaxTCounts` over blocks of permutations. Leaves `trait` in the order
-/// of the last permutation, as the one-by-one counts do.
+/// The counts of `computeMaxTCounts` over blocks of permutations, from permutation `counted`
+/// (those before it are counted already) to the last. Leaves `trait` in the order of the last
+/// permutation, as the one-by-one counts do.
 template <class Trait, class Record>
 void countInBlocks(Trait& trait, const std::vector<Record>& top_vect,
                    const RankTable<CandidateOf<Record>>& top_pairs_hash_table,
                    const CandidateEnumeration<CandidateOf<Record>>& candidates,
-                   std::vector<std::uint16_t>& p_vect, ProgressMeter& progress) {
+                   std::vector<std::uint16_t>& p_vect, ProgressMeter& progress,
+                   std::uint32_t counted = 0) {
     using Candidate = CandidateOf<Record>;
     const std::size_t resultSize = top_vect.size();
     const std::uint32_t permutations = settings.permutationParam;
@@ -75,7 +167,7 @@ void countInBlocks(Trait& trait, const std::vector<Record>& top_vect,
     std::vector<double> rank_values(resultSize * blockLanes);
     std::vector<LaneMaxima> maxima(pool.workers());
     std::vector<double> permut_top_values(resultSize);
-    for (std::uint32_t first = 0; first < permutations; first += blockLanes) {
+    for (std::uint32_t first = counted; first < permutations; first += blockLanes) {
         const std::size_t lanes = std::min<std::size_t>(blockLanes, permutations - first);
         LaneBlock<Trait> block(subjectAmount(trait), lanes);
         for (std::size_t lane = 0; lane < lanes; ++lane) {

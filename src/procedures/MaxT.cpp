@@ -13,11 +13,17 @@ namespace zovek {
 
 namespace {
 
+/// The order of the kept records: the larger statistic first.
+struct BetterRecord {
+    template <class Record>
+    bool operator()(const Record& a, const Record& b) const {
+        return compareTestStatObjects(a, b);
+    }
+};
+
 template <class Record>
 std::vector<Record> computeTopVect() {
-    const auto better = [](const Record& a, const Record& b) {
-        return compareTestStatObjects(a, b);
-    };
+    const BetterRecord better;
     if (settings.engineOption == EngineOption::Straightforward) {
         return scanCandidates<Record>(
             HashMap::hashTableSize, pairAdjustmentOfRun(),
@@ -56,9 +62,11 @@ struct Operations {
 template <class Record>
 void runSteps(const Operations<Record>& op) {
     if (settings.executionOption != ExecutionOption::Parallel) {
-        const std::vector<Record> top_vect = op.computeTopVect();
-        if (settings.verboseParam) op.writeComputationInfo(top_vect);
-        op.writeOutputFile(top_vect, op.computePVect(top_vect));
+        auto [top_vect, p_vect] = scanAndCountMaxT<Record>(
+            BetterRecord{}, op.computeTopVect, [&](const std::vector<Record>& top) {
+                if (settings.verboseParam) op.writeComputationInfo(top);
+            });
+        op.writeOutputFile(std::move(top_vect), std::move(p_vect));
         return;
     }
     switch (settings.parallelStepOption) {

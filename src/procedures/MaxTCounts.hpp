@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "app/ProgressMeter.hpp"
@@ -19,6 +21,7 @@
 #include "procedures/ResultRecords.hpp"
 #include "procedures/StatisticSelection.hpp"
 #include "procedures/StepDownMaxima.hpp"
+#include "procedures/TopList.hpp"
 #include "procedures/TraitShuffle.hpp"
 
 namespace zovek {
@@ -70,6 +73,80 @@ std::vector<std::uint16_t> computeMaxTCounts(const std::vector<Record>& top_vect
         }
     });
     return p_vect;
+}
+
+/// Most kept records for which the scan values the first block of permutations too: each
+/// worker then holds one more statistic than the kept records for every lane of the block.
+constexpr std::size_t kMostRecordsScanningABlock = 256;
+
+/// The scan and the counts of a sequential maxT run: the kept records of `computeTopVect()`,
+/// then `afterScan(top_vect)`, then the counts of `computeMaxTCounts(top_vect)`. The fast engine
+/// gets the same records and counts with one pass less over the candidates: the scan values the
+/// first block of permutations, the trait table itself in lane 0, and the counts of that block
+/// come from the largest statistics each worker saw per lane. It does so when no candidate is
+/// enumerated twice (the largest statistics are then of distinct candidates) and few records are
+/// kept.
+template <class Record, class Better, class ComputeTopVect, class AfterScan>
+std::pair<std::vector<Record>, std::vector<std::uint16_t>> scanAndCountMaxT(
+    Better better, ComputeTopVect computeTopVect, AfterScan afterScan) {
+    using Candidate = CandidateOf<Record>;
+    const CandidateEnumeration<Candidate> candidates(HashMap::hashTableSize);
+    const CandidateEnumeration<Candidate> distinct(HashMap::hashTableSize, FilterRepeats::Dropped);
+    const std::size_t resultSize = lowerResultSize(candidates.count());
+    const std::uint32_t permutations = settings.permutationParam;
+    if (settings.engineOption != EngineOption::Fast || permutations == 0 || resultSize == 0 ||
+        resultSize > kMostRecordsScanningABlock || candidates.count() != distinct.count()) {
+        std::vector<Record> top_vect = computeTopVect();
+        afterScan(top_vect);
+        std::vector<std::uint16_t> p_vect = computeMaxTCounts(top_vect);
+        return {std::move(top_vect), std::move(p_vect)};
+    }
+
+    std::vector<Record> top_vect;
+    std::vector<std::uint16_t> p_vect(resultSize, 0);
+    seedPermutations(settings.randomParam);
+    visitTraitTable([&](auto& trait) {
+        using Trait = std::decay_t<decltype(trait)>;
+        const std::size_t lanes =
+            std::min<std::size_t>(blockLanesOfRun(), std::size_t{permutations} + 1);
+        std::optional<RankTable<Candidate>> top_pairs_hash_table;
+        std::optional<ProgressMeter> progress;
+        {
+            // The first block lives only until it is counted: the counts hold one block at a time.
+            // Its permutations shuffle a copy, so that the trait table keeps its order until the
+            // records are kept and `afterScan` has seen it.
+            LaneBlock<Trait> block(subjectAmount(trait), lanes);
+            block.copyLane(0, trait);
+            Trait permuted = trait;
+            for (std::size_t lane = 1; lane < lanes; ++lane) {
+                shuffleSubjects(permuted);
+                block.copyLane(lane, permuted);
+            }
+            std::vector<LaneLeaders<Candidate>> leaders;
+            {
+                WorkerPool pool(threadAmountOfRun());
+                leaders.assign(pool.workers(), LaneLeaders<Candidate>(lanes, resultSize + 1));
+                TopList<Record, Better> top(resultSize, better);
+                ProgressMeter scan("Scan", candidates.count(), "candidates");
+                keepLargestOnBlock(block, candidates, top, pool, scan,
+                                   [&](std::size_t worker, const Candidate& c, const double* out) {
+                                       for (std::size_t lane = 1; lane < lanes; ++lane) {
+                                           leaders[worker].offer(lane, out[lane], c);
+                                       }
+                                   });
+                top_vect = top.release();
+            }
+            afterScan(top_vect);
+            trait = std::move(permuted);
+            top_pairs_hash_table.emplace(top_vect, settings.expertHashTableParam);
+            progress.emplace("Permutations", permutations, "permutations");
+            countScannedBlock(block, top_vect, *top_pairs_hash_table, leaders, p_vect);
+            progress->advance(lanes - 1);
+        }
+        countInBlocks(trait, top_vect, *top_pairs_hash_table, distinct, p_vect, *progress,
+                      static_cast<std::uint32_t>(lanes - 1));
+    });
+    return {std::move(top_vect), std::move(p_vect)};
 }
 
 }  // namespace zovek

@@ -309,6 +309,12 @@ class EngineSameness : public ProcedureTest {
             if (coin(generator) < 5) tables.snp_filter_vect.push_back(tables.snp_filter_vect[0]);
             if (coin(generator) < 3) tables.snp_filter_vect.push_back(generator() % markers);
         }
+        if (!s.filterParam && coin(generator) < 2) {
+            // All candidates kept but one: the largest permuted statistics of a block are then
+            // mostly those of kept candidates, and the maximum of the others must still be found.
+            const std::uint64_t candidates = dimension == 1 ? markers : markers * (markers - 1) / 2;
+            s.resultSizeParam = static_cast<std::uint16_t>(candidates - 1);
+        }
         s.adjustOption = adjust;
         if (listedAdjustment) {
             s.adjustFilterParam = true;
