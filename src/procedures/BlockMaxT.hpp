@@ -126,7 +126,9 @@ void countScannedBlock(const LaneBlock<Trait>& block, const std::vector<Record>&
         statistic.evaluate(block, candidateOf(top_vect[x]), out);
         std::copy(out, out + lanes, rank_values.data() + x * lanes);
     }
-    const auto kept = [&](const CandidateOf<Record>& c) { return top_pairs_hash_table.contains(c); };
+    const auto kept = [&](const CandidateOf<Record>& c) {
+        return top_pairs_hash_table.contains(c);
+    };
     std::vector<double> permut_top_values(top_vect.size());
     for (std::size_t lane = 1; lane < lanes; ++lane) {
         double current_max = 0.0;

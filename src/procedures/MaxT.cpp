@@ -62,10 +62,11 @@ struct Operations {
 template <class Record>
 void runSteps(const Operations<Record>& op) {
     if (settings.executionOption != ExecutionOption::Parallel) {
-        auto [top_vect, p_vect] = scanAndCountMaxT<Record>(
-            BetterRecord{}, op.computeTopVect, [&](const std::vector<Record>& top) {
-                if (settings.verboseParam) op.writeComputationInfo(top);
-            });
+        auto [top_vect, p_vect] = scanAndCountMaxT<Record>(BetterRecord{}, op.computeTopVect,
+                                                           [&](const std::vector<Record>& top) {
+                                                               if (settings.verboseParam)
+                                                                   op.writeComputationInfo(top);
+                                                           });
         op.writeOutputFile(std::move(top_vect), std::move(p_vect));
         return;
     }

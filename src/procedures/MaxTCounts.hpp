@@ -14,9 +14,9 @@
 
 #include "app/ProgressMeter.hpp"
 #include "app/RunSettings.hpp"
+#include "procedures/BlockMaxT.hpp"
 #include "procedures/CandidateEnumeration.hpp"
 #include "procedures/HashMap.hpp"
-#include "procedures/BlockMaxT.hpp"
 #include "procedures/RankTable.hpp"
 #include "procedures/ResultRecords.hpp"
 #include "procedures/StatisticSelection.hpp"
