@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <random>
+#include <vector>
 
 #include "app/InputTables.hpp"
 
@@ -24,6 +26,29 @@ inline double evaluationsPerSecond(std::size_t evaluations, const std::function<
         if (fastest == 0.0 || seconds < fastest) fastest = seconds;
     } while (std::chrono::duration<double>(Clock::now() - start).count() < 1.0);
     return static_cast<double>(evaluations) / fastest;
+}
+
+/// What a pair kernel makes of every pair of the first `markers` markers on all `lanes` lanes of
+/// a block: evaluations per second, and whether its values are the bits of `expected` (pair
+/// after pair, the lanes of a pair side by side).
+struct PairKernelRate {
+    double rate;
+    bool same;
+};
+template <class Kernel, class Block>
+PairKernelRate pairKernelRate(const Kernel& kernel, const Block& block, std::size_t markers,
+                              std::size_t lanes, const std::vector<double>& expected) {
+    std::vector<double> out(expected.size());
+    const double rate = evaluationsPerSecond(expected.size(), [&] {
+        double* next = out.data();
+        for (std::size_t i = 0; i < markers; ++i) {
+            for (std::size_t j = i + 1; j < markers; ++j, next += lanes) {
+                kernel.pair(block, i, j, next);
+            }
+        }
+    });
+    const bool same = std::memcmp(out.data(), expected.data(), out.size() * sizeof(double)) == 0;
+    return {rate, same};
 }
 
 /// `markers` columns of `subjects` codes 0, 1, 2 in Hardy-Weinberg proportions for a minor

@@ -108,18 +108,8 @@ void benchmark(double missing, std::size_t lanes, std::mt19937& rng) {
     std::printf("%4.0f%% missing, %2zu lanes: straightforward %9.0f/s, from cells alone %9.0f/s\n",
                 missing * 100.0, lanes, straightforward, fromCells);
     for (LaneInstructionSet set : supportedLaneInstructionSets()) {
-        const ContinuousBlockKernel kernel(t, set);
-        std::vector<double> out(evaluations);
-        const double rate = evaluationsPerSecond(evaluations, [&] {
-            double* next = out.data();
-            for (std::size_t i = 0; i < kMarkers; ++i) {
-                for (std::size_t j = i + 1; j < kMarkers; ++j, next += lanes) {
-                    kernel.pair(block, i, j, next);
-                }
-            }
-        });
-        const bool same =
-            std::memcmp(out.data(), expected.data(), evaluations * sizeof(double)) == 0;
+        const auto [rate, same] = zovek_bench::pairKernelRate(ContinuousBlockKernel(t, set), block,
+                                                              kMarkers, lanes, expected);
         std::printf("    kernel %-8s %9.0f/s  (%5.1fx)  %s\n", laneInstructionSetName(set), rate,
                     rate / straightforward, same ? "same bits" : "DIFFERENT BITS");
     }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -70,18 +69,8 @@ void benchmark(double missing, std::size_t lanes, std::mt19937& rng) {
     std::printf("%4.0f%% missing, %2zu lanes: straightforward %9.0f/s (%6.2f us each)\n",
                 missing * 100.0, lanes, straightforward, 1e6 / straightforward);
     for (LaneInstructionSet set : supportedLaneInstructionSets()) {
-        const SurvivalBlockKernel kernel(t, set);
-        std::vector<double> out(evaluations);
-        const double rate = evaluationsPerSecond(evaluations, [&] {
-            double* next = out.data();
-            for (std::size_t i = 0; i < kMarkers; ++i) {
-                for (std::size_t j = i + 1; j < kMarkers; ++j, next += lanes) {
-                    kernel.pair(block, i, j, next);
-                }
-            }
-        });
-        const bool same =
-            std::memcmp(out.data(), expected.data(), evaluations * sizeof(double)) == 0;
+        const auto [rate, same] = zovek_bench::pairKernelRate(SurvivalBlockKernel(t, set), block,
+                                                              kMarkers, lanes, expected);
         std::printf("    kernel %-8s %9.0f/s (%6.2f us each, %5.1fx)  %s\n",
                     laneInstructionSetName(set), rate, 1e6 / rate, rate / straightforward,
                     same ? "same bits" : "DIFFERENT BITS");
