@@ -137,7 +137,8 @@ TEST_P(ContinuousBlockKernelTest, EveryLaneHasTheBitsOfTheStatistic) {
     ASSERT_FALSE(kernels[0].coversPair(0, uncovered));
 
     const auto orders = zovek_test::kernelTestLaneOrders(shape.subjects, 64, rng);
-    for (std::size_t lanes : {std::size_t{1}, std::size_t{7}, std::size_t{20}, std::size_t{64}}) {
+    for (std::size_t lanes :
+         {std::size_t{1}, std::size_t{7}, std::size_t{20}, std::size_t{40}, std::size_t{64}}) {
         ContinuousTraitBlock block(shape.subjects, lanes);
         std::vector<std::vector<double>> traits(lanes, std::vector<double>(shape.subjects));
         for (std::size_t lane = 0; lane < lanes; ++lane) {
