@@ -16,7 +16,7 @@
 # to time; and, when plink1.9 is installed,
 # `--fast-epistasis boost` (binary trait) and `--epistasis` (linear, continuous trait) on the
 # same data as a PLINK fileset, one thread each. Peak memory comes from /usr/bin/time -v. Every
-# timing is the faster of two runs.
+# timing is the fastest of three runs.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -67,11 +67,12 @@ firstMarkers() {
     echo "$work/${type}_$count.txt"
 }
 
-# Seconds and peak resident memory (KB) of a command, from /usr/bin/time -v: the faster of two
-# runs, since other work on the machine only ever slows a run down.
+# Seconds and peak resident memory (KB) of a command, from /usr/bin/time -v: the fastest of three
+# runs, since other work on the machine only ever slows a run down (on a shared machine PLINK's
+# runs of a few seconds vary by 40 %, which two runs do not smooth out).
 timed() {
     : > "$work/time.txt"
-    for _ in 1 2; do
+    for _ in 1 2 3; do
         /usr/bin/time -v "$@" > "$work/out.txt" 2>> "$work/time.txt"
     done
     awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (k = 1; k <= n; k++) s = s * 60 + p[k]
