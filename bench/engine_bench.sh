@@ -69,7 +69,7 @@ firstMarkers() {
 
 # Seconds and peak resident memory (KB) of a command, from /usr/bin/time -v: the fastest of three
 # runs, since other work on the machine only ever slows a run down (on a shared machine PLINK's
-# runs of a few seconds vary by 40 %, which two runs do not smooth out).
+# runs of about a second vary by 40 %, which two runs do not smooth out).
 timed() {
     : > "$work/time.txt"
     for _ in 1 2 3; do
