@@ -17,8 +17,20 @@ const char* const kConversionOption = "--plink2zovek";
 
 /// An integer value as the C library's atoi reads it: leading blanks, a sign, digits, the
 /// rest ignored, no digits giving 0 (glibc's atoi is strtol narrowed to int).
-int readInteger(const std::string& text) {
-    return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+long readLong(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
+int readInteger(const std::string& text) { return static_cast<int>(readLong(text)); }
+
+/// Stores an option's integer in a 16-bit setting. A value that does not fit would silently
+/// become another one (100000 permutations running as 34464), so it ends the run instead;
+/// `smallest` is the least value any run accepts, named in the message.
+void storeUnsigned16(const std::string& option, const std::string& text, long smallest,
+                     std::uint16_t& target) {
+    const long value = readLong(text);
+    if (value < 0 || value > 65535) {
+        throw ZovekError("ERROR! The " + option + " option takes a number from " +
+                         std::to_string(smallest) + " to 65535; " + text + " does not fit");
+    }
+    target = static_cast<std::uint16_t>(value);
 }
 
 double readReal(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
@@ -247,19 +259,29 @@ AlgoOption readAnalysisCommandLine(const std::vector<std::string>& args) {
     };
 
     using Valued = std::function<void(const std::string&)>;
-    const auto u16 = [](std::uint16_t& target) {
-        return [&target](const std::string& v) {
-            target = static_cast<std::uint16_t>(readInteger(v));
+    const auto u16 = [](const char* option, long smallest, std::uint16_t& target) {
+        return [option, smallest, &target](const std::string& v) {
+            storeUnsigned16(option, v, smallest, target);
+        };
+    };
+    // An empty file name (a script's unset variable) would silently mean the default file.
+    const auto fileName = [](const char* option, std::string& target) {
+        return [option, &target](const std::string& v) {
+            if (v.empty()) {
+                throw ZovekError(std::string("ERROR! The ") + option +
+                                 " option needs a file name, not an empty text");
+            }
+            target = v;
         };
     };
     const std::map<std::string, Valued> valued = {
-        {"-d", u16(s.dimensionParam)},
-        {"-n", u16(s.resultSizeParam)},
-        {"-p", u16(s.permutationParam)},
-        {"-m", u16(s.minGroupSizeParam)},
-        {"-t", u16(s.traitAmount)},
-        {"-e", u16(s.expertHashTableParam)},
-        {"-p3amount", u16(s.permFilesAmount)},
+        {"-d", u16("-d", 1, s.dimensionParam)},
+        {"-n", u16("-n", 1, s.resultSizeParam)},
+        {"-p", u16("-p", 1, s.permutationParam)},
+        {"-m", u16("-m", 2, s.minGroupSizeParam)},
+        {"-t", u16("-t", 0, s.traitAmount)},
+        {"-e", u16("-e", 1, s.expertHashTableParam)},
+        {"-p3amount", u16("-p3amount", 1, s.permFilesAmount)},
         // The 32-bit value is widened with its sign: "-r -1" gives 2^64 - 1.
         {"-r",
          [&](const std::string& v) {
@@ -267,9 +289,9 @@ AlgoOption readAnalysisCommandLine(const std::vector<std::string>& args) {
          }},
         {"-c", [&](const std::string& v) { s.pvalParam = readReal(v); }},
         {"-h", [&](const std::string& v) { s.targetParam = readReal(v); }},
-        {"-o", [&](const std::string& v) { s.outFile = v; }},
-        {"-p1file", [&](const std::string& v) { s.topFile = v; }},
-        {"-p2file", [&](const std::string& v) { s.permFile = v; }},
+        {"-o", fileName("-o", s.outFile)},
+        {"-p1file", fileName("-p1file", s.topFile)},
+        {"-p2file", fileName("-p2file", s.permFile)},
         {"-p3prefix", [&](const std::string& v) { s.permFilesPrefix = v; }},
         {"--threads",
          [&](const std::string& v) {

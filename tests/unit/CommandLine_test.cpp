@@ -82,8 +82,10 @@ TEST_F(CommandLineTest, ValidRunStoresEverySetting) {
 }
 
 TEST_F(CommandLineTest, IntegersAreReadLikeAtoiAndKeepTheirWidth) {
-    readAnalysisCommandLine(withOptions({"-n", "70000", "-r", "-1", "-m", "12abc", "-e", " +9"}));
-    EXPECT_EQ(settings.resultSizeParam, 4464);  // low 16 bits of 70000
+    readAnalysisCommandLine(
+        withOptions({"-n", "65535", "-r", "-1", "-m", "12abc", "-e", " +9", "-p", "00099x"}));
+    EXPECT_EQ(settings.resultSizeParam, 65535);
+    EXPECT_EQ(settings.permutationParam, 99);
     EXPECT_EQ(settings.randomParam, std::numeric_limits<std::uint64_t>::max());
     EXPECT_EQ(settings.minGroupSizeParam, 12);
     EXPECT_EQ(settings.expertHashTableParam, 9);
@@ -161,6 +163,31 @@ INSTANTIATE_TEST_SUITE_P(
                     "ERROR! The --plink2zovek option must passed as first argument to the zovek "
                     "command"},
         FailingLine{"Unknown", withOptions({"--Binary"}), "ERROR! Unknown command option: --Binary"},
+        // A 16-bit setting never wraps: the value that does not fit ends the run at once.
+        FailingLine{"PermutationsTooMany", withOptions({"-p", "100000"}),
+                    "ERROR! The -p option takes a number from 1 to 65535; 100000 does not fit"},
+        FailingLine{"ResultsTooMany", withOptions({"-n", "70000"}),
+                    "ERROR! The -n option takes a number from 1 to 65535; 70000 does not fit"},
+        FailingLine{"DimensionWraps", withOptions({"-d", "65538"}),
+                    "ERROR! The -d option takes a number from 1 to 65535; 65538 does not fit"},
+        FailingLine{"GroupSizeNegative", withOptions({"-m", "-3"}),
+                    "ERROR! The -m option takes a number from 2 to 65535; -3 does not fit"},
+        FailingLine{"TraitsTooMany", withOptions({"-t", " 65536abc"}),
+                    "ERROR! The -t option takes a number from 0 to 65535;  65536abc does not fit"},
+        FailingLine{"BucketsBeyondInt", withOptions({"-e", "4294967297"}),
+                    "ERROR! The -e option takes a number from 1 to 65535; 4294967297 does not fit"},
+        FailingLine{"AmountTooMany", withOptions({"-p3amount", "65536"}),
+                    "ERROR! The -p3amount option takes a number from 1 to 65535; 65536 does not "
+                    "fit"},
+        // Found while scanning, before the ordered checks (the algorithm is missing here).
+        FailingLine{"RangeBeforeChecks", {"-p", "-1", "data.txt"},
+                    "ERROR! The -p option takes a number from 1 to 65535; -1 does not fit"},
+        FailingLine{"EmptyResultName", withOptions({"-o", ""}),
+                    "ERROR! The -o option needs a file name, not an empty text"},
+        FailingLine{"EmptyTopFileName", withOptions({"-p1file", ""}),
+                    "ERROR! The -p1file option needs a file name, not an empty text"},
+        FailingLine{"EmptyPermutationFileName", withOptions({"-p2file", ""}),
+                    "ERROR! The -p2file option needs a file name, not an empty text"},
         // The scan stops at the first unknown option, before any check.
         FailingLine{"UnknownBeforeChecks", {"--bogus", "data.txt"},
                     "ERROR! Unknown command option: --bogus"},
