@@ -32,12 +32,14 @@ class DataFileParser {
 public:
     explicit DataFileParser(const std::string& fileName) : fileName_(fileName) {}
 
+    /// Ends the run on a malformed line, with the tab hint when the line holds one.
     [[noreturn]] void failAt(std::size_t lineNumber, const std::string& what) const {
         throw ZovekError("ERROR! In the input file " + fileName_ + ", line " +
-                         std::to_string(lineNumber) + ": " + what);
+                         std::to_string(lineNumber) + ": " + what + tabHint(*line_));
     }
 
     void readHeader(const std::string& line) {
+        line_ = &line;
         const auto fields = splitFields(line);
         const std::size_t traits = traitColumnCount();
         if (fields.size() < traits) {
@@ -48,6 +50,7 @@ public:
     }
 
     void readSubject(const std::string& line, std::size_t lineNumber) {
+        line_ = &line;
         splitFieldsInto(line, fields_);
         const std::vector<std::string>& fields = fields_;
         if (fields.empty()) failAt(lineNumber, "the line holds only spaces");
@@ -74,7 +77,10 @@ private:
         };
         const auto real = [&](const std::string& field, const char* what) {
             const auto value = readFiniteReal(field);
-            if (!value) failAt(lineNumber, std::string(what) + " \"" + field + "\" is not a real number");
+            if (!value) {
+                failAt(lineNumber,
+                       std::string(what) + " \"" + quotedField(field) + "\" is not a real number");
+            }
             return *value;
         };
         switch (settings.dataTypeOption) {
@@ -82,7 +88,7 @@ private:
                 if (fields[0] == "NA") return false;
                 const auto value = readUnsigned16(fields[0]);
                 if (!value) {
-                    failAt(lineNumber, "the trait field \"" + fields[0] +
+                    failAt(lineNumber, "the trait field \"" + quotedField(fields[0]) +
                                            "\" is not an integer between 0 and 65535");
                 }
                 // Counted by value, as the statistics count affected subjects, so that "01"
@@ -127,17 +133,17 @@ private:
             const std::string& field = fields[traits + k];
             const auto code = readSigned16(field);
             if (!code) {
-                failAt(lineNumber, "the genotype field \"" + field +
+                failAt(lineNumber, "the genotype field \"" + quotedField(field) +
                                        "\" is not an integer between -32768 and 32767");
             }
             if (*code < 0 && *code != kMissingGenotype) {
                 failAt(lineNumber, "the genotype code " + field + " of marker " +
-                                       tables.snp_names[k] +
+                                       quotedField(tables.snp_names[k]) +
                                        " is negative; only -9 marks a missing genotype");
             }
             if (*code > kMaxGenotypeCode) {
                 failAt(lineNumber, "the genotype code " + field + " of marker " +
-                                       tables.snp_names[k] + " is above " +
+                                       quotedField(tables.snp_names[k]) + " is above " +
                                        std::to_string(kMaxGenotypeCode) +
                                        ", the largest code zovek accepts");
             }
@@ -150,6 +156,7 @@ private:
     }
 
     std::string fileName_;
+    const std::string* line_ = nullptr;  ///< the line being read, for the messages
     std::size_t subjects_ = 0;
     std::vector<std::string> fields_;  ///< of the current subject line, reused line to line
     std::vector<double> row_;
@@ -177,6 +184,15 @@ void sortSurvivalSubjects() {
     }
 }
 
+/// A gzip-compressed data file would fail on its first line with a message about bytes the
+/// user never wrote; its two magic bytes, which start the first line, say what it is.
+void refuseCompressedInput(const std::string& firstLine) {
+    if (firstLine.compare(0, 2, "\x1f\x8b") == 0) {
+        throw ZovekError("ERROR! The input file " + settings.inFile +
+                         " is gzip-compressed: decompress it first");
+    }
+}
+
 void resolveList(const std::string& list, std::vector<std::uint64_t>& indices,
                  const char* notFoundMessage) {
     for (const std::string& name : splitFields(list, ",")) {
@@ -191,18 +207,22 @@ void resolveList(const std::string& list, std::vector<std::uint64_t>& indices,
 
 void readInputFile() {
     std::ifstream in(settings.inFile, std::ios::binary);
-    if (!in.is_open()) throw ZovekError("Unable to open the input file");
+    if (!in.is_open()) {
+        throw ZovekError::withDetail("Unable to open the input file",
+                                     openFailureDetail("input file", settings.inFile));
+    }
 
     if (settings.dataTypeOption == DataTypeOption::Multi) {
         tables.multi_diagnostic_matrix = MultiTraitMatrix(settings.traitAmount);
     }
     DataFileParser parser(settings.inFile);
     std::string line;
-    if (!std::getline(in, line)) {
+    if (!readTextLine(in, line)) {
         throw ZovekError("ERROR! The input file " + settings.inFile + " has no header line");
     }
+    refuseCompressedInput(line);
     parser.readHeader(line);
-    for (std::size_t lineNumber = 2; std::getline(in, line); ++lineNumber) {
+    for (std::size_t lineNumber = 2; readTextLine(in, line); ++lineNumber) {
         if (line.empty()) continue;
         parser.readSubject(line, lineNumber);
     }

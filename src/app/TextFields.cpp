@@ -2,6 +2,7 @@
 #include "app/TextFields.hpp"
 
 #include <boost/tokenizer.hpp>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -49,6 +50,12 @@ using FieldSeparator = boost::char_separator<char, SeparatorTraits>;
 
 }  // namespace
 
+bool readTextLine(std::istream& in, std::string& line) {
+    if (!std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
 std::vector<std::string> splitFields(const std::string& line, const char* separator) {
     std::vector<std::string> fields;
     splitFieldsInto(line, fields, separator);
@@ -69,6 +76,34 @@ void splitFieldsInto(const std::string& line, std::vector<std::string>& fields,
         ++count;
     }
     fields.resize(count);
+}
+
+std::string quotedField(std::string_view field) {
+    constexpr std::size_t kShownCharacters = 40;
+    std::string text;
+    const std::size_t shown = std::min(field.size(), kShownCharacters);
+    for (std::size_t k = 0; k < shown; ++k) {
+        const unsigned char c = static_cast<unsigned char>(field[k]);
+        if (c == '\t') {
+            text += "\\t";
+        } else if (c == '\r') {
+            text += "\\r";
+        } else if (c < 0x20 || c > 0x7e) {
+            static const char hex[] = "0123456789abcdef";
+            text += "\\x";
+            text += hex[c >> 4];
+            text += hex[c & 0xf];
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    if (field.size() > shown) text += "\u2026";
+    return text;
+}
+
+std::string tabHint(std::string_view line) {
+    if (line.find('\t') == std::string_view::npos) return "";
+    return " (the line holds a tab: fields are separated by spaces)";
 }
 
 std::optional<std::uint16_t> readUnsigned16(const std::string& field) {
@@ -97,6 +132,8 @@ std::optional<std::uint64_t> readUnsigned64(const std::string& field) {
 
 std::optional<double> readFiniteReal(const std::string& field) {
     if (field.empty() || std::isspace(static_cast<unsigned char>(field[0]))) return std::nullopt;
+    // strtod also reads hexadecimal reals ("0x1p3"); a trait or a time is written in decimal.
+    if (field.find_first_of("xX") != std::string::npos) return std::nullopt;
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(field.c_str(), &end);

@@ -90,6 +90,7 @@ int runZovek(const std::vector<std::string>& args) {
         return 0;
     } catch (const ZovekError& error) {
         std::cout << error.what() << std::endl;
+        if (!error.detail().empty()) std::cerr << "zovek: " << error.detail() << std::endl;
         if (args.size() < 2) std::cerr << "Run 'zovek --help' for the options." << std::endl;
         return error.status();
     } catch (const std::bad_alloc&) {

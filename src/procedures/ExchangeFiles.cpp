@@ -2,6 +2,7 @@
 // and the permutation files written by step 2 and summed by step 3. Every reader refuses what
 // it cannot use whole, so no step goes on with a partial list or partial counts.
 #include <boost/lexical_cast.hpp>
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -38,16 +39,22 @@ void writeTopFile(const std::vector<Record>& top_vect) {
     file.commit();
 }
 
-ZovekError topFileError(std::size_t lineNumber, const std::string& problem) {
+ZovekError topFileError(std::size_t lineNumber, const std::string& line,
+                        const std::string& problem) {
     return ZovekError("ERROR! Line " + std::to_string(lineNumber) + " of the topfile " +
-                      settings.topFile + " " + problem);
+                      settings.topFile + " " + problem + tabHint(line));
 }
 
-std::uint64_t readMarkerIndex(const std::string& field, std::size_t lineNumber) {
+std::uint64_t readMarkerIndex(const std::string& field, std::size_t lineNumber,
+                              const std::string& line) {
     const std::optional<std::uint64_t> index = readUnsigned64(field);
-    if (!index) throw topFileError(lineNumber, "holds a marker index that is not a number: " + field);
+    if (!index) {
+        throw topFileError(lineNumber, line,
+                           "holds a marker index that is not a number: " + quotedField(field));
+    }
     if (*index >= tables.snp_matrix.size()) {
-        throw topFileError(lineNumber, "names the marker index " + field + " but the data file has " +
+        throw topFileError(lineNumber, line,
+                           "names the marker index " + field + " but the data file has " +
                                            std::to_string(tables.snp_matrix.size()) + " markers");
     }
     return *index;
@@ -58,27 +65,39 @@ std::vector<Record> readTopFile() {
     using Candidate = CandidateOf<Record>;
     constexpr std::size_t indexFields = candidateDimension<Candidate>;
     std::ifstream in(settings.topFile);
-    if (!in.is_open()) throw ZovekError("Unable to open the topfile");
+    if (!in.is_open()) {
+        throw ZovekError::withDetail("Unable to open the topfile",
+                                     openFailureDetail("topfile", settings.topFile));
+    }
 
     std::vector<Record> top_vect;
     std::size_t lineNumber = 0;
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line; readTextLine(in, line);) {
         ++lineNumber;
         if (line.empty()) continue;
         const std::vector<std::string> fields = splitFields(line);
         if (fields.size() < indexFields + 1) {
-            throw topFileError(lineNumber, "has too few fields for dimension " +
-                                               std::to_string(indexFields));
+            throw topFileError(lineNumber, line,
+                               "has too few fields for dimension " + std::to_string(indexFields));
         }
         Candidate candidate;
-        candidate.i = readMarkerIndex(fields[0], lineNumber);
-        if constexpr (indexFields == 2) candidate.j = readMarkerIndex(fields[1], lineNumber);
+        candidate.i = readMarkerIndex(fields[0], lineNumber, line);
+        if constexpr (indexFields == 2) candidate.j = readMarkerIndex(fields[1], lineNumber, line);
+        const std::string& statisticText = fields[indexFields];
         double testStatValue = 0.0;
         try {
-            testStatValue = boost::lexical_cast<double>(fields[indexFields]);
+            testStatValue = boost::lexical_cast<double>(statisticText);
         } catch (const boost::bad_lexical_cast&) {
-            throw topFileError(lineNumber,
-                               "holds a statistic that is not a number: " + fields[indexFields]);
+            throw topFileError(lineNumber, line,
+                               "holds a statistic that is not a number: " +
+                                   quotedField(statisticText));
+        }
+        // Step 1 writes finite statistics of at least 0; a NaN would beat no permutation and
+        // get the smallest p-value.
+        if (!std::isfinite(testStatValue) || testStatValue < 0.0) {
+            throw topFileError(lineNumber, line,
+                               "holds a statistic that no scan gives: " +
+                                   quotedField(statisticText));
         }
         if (top_vect.size() == kLargest16Bit) {
             throw ZovekError("ERROR! The topfile " + settings.topFile + " holds more than " +
@@ -90,23 +109,32 @@ std::vector<Record> readTopFile() {
     return top_vect;
 }
 
-/// The counts of one permutation file, one per non-empty line.
-std::vector<std::uint16_t> readCounts(std::ifstream& in, const std::string& name) {
+/// The counts of one permutation file. The first file holds one count per non-empty line. In
+/// a later file the k-th line holds the k-th count, an empty line standing for a count of 0,
+/// except an empty last line, which only ends the file.
+std::vector<std::uint16_t> readCounts(std::ifstream& in, const std::string& name, bool first) {
     std::vector<std::uint16_t> counts;
     std::size_t lineNumber = 0;
-    for (std::string line; std::getline(in, line);) {
+    bool lastLineEmpty = false;
+    for (std::string line; readTextLine(in, line);) {
         ++lineNumber;
-        if (line.empty()) continue;
+        lastLineEmpty = line.empty();
+        if (line.empty()) {
+            if (!first) counts.push_back(0);
+            continue;
+        }
         const std::vector<std::string> fields = splitFields(line);
         const std::optional<std::uint16_t> count =
             fields.size() == 1 ? readUnsigned16(fields[0]) : std::nullopt;
         if (!count) {
             throw ZovekError("ERROR! Line " + std::to_string(lineNumber) +
-                             " of the permutation file " + name + " is not a count: " + line);
+                             " of the permutation file " + name +
+                             " is not a count: " + quotedField(line) + tabHint(line));
         }
         counts.push_back(*count);
     }
     if (in.bad()) throw ZovekError("ERROR! Unable to read the permutation file " + name);
+    if (lastLineEmpty && !first) counts.pop_back();
     return counts;
 }
 
@@ -137,10 +165,11 @@ std::vector<std::uint16_t> MaxT::readPermutFiles(std::size_t entryAmount) {
         const std::string name = settings.permFilesPrefix + std::to_string(number) + ".txt";
         std::ifstream in(name);
         if (!in.is_open()) {
-            throw ZovekError(number == 1 ? "Unable to open the first permutation file"
-                                         : "Unable to open a permutation file");
+            throw ZovekError::withDetail(number == 1 ? "Unable to open the first permutation file"
+                                                     : "Unable to open a permutation file",
+                                         openFailureDetail("permutation file", name));
         }
-        const std::vector<std::uint16_t> counts = readCounts(in, name);
+        const std::vector<std::uint16_t> counts = readCounts(in, name, number == 1);
         if (counts.size() != entryAmount) {
             throw ZovekError("ERROR! The permutation file " + name + " holds " +
                              std::to_string(counts.size()) + " counts but the topfile " +

@@ -112,10 +112,18 @@ TEST_F(DataFileReaderTest, MultiTraitRowsSkipAnyMissingTrait) {
     EXPECT_EQ(tables.snp_matrix[0], (GenotypeColumn{0, 1}));
 }
 
+TEST_F(DataFileReaderTest, WindowsLineEndsReadAsLineFeeds) {
+    read(DataTypeOption::Continuous, "y a b\r\n1.5 0 1\r\n\r\nNA 1 1\r\n-2 2 -9\r");
+    EXPECT_EQ(tables.snp_names, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(tables.continuous_diagnostic_vect, (std::vector<double>{1.5, -2.0}));
+    EXPECT_EQ(tables.snp_matrix[1], (GenotypeColumn{1, -9}));
+}
+
 TEST_F(DataFileReaderTest, TabsBelongToTheField) {
     EXPECT_EQ(errorOf(DataTypeOption::Binary, "T a b\n1\t0\t1\n"),
-              "ERROR! In the input file FILE, line 2: the trait field \"1\t0\t1\" is not an "
-              "integer between 0 and 65535");
+              "ERROR! In the input file FILE, line 2: the trait field \"1\\t0\\t1\" is not an "
+              "integer between 0 and 65535 (the line holds a tab: fields are separated by "
+              "spaces)");
 }
 
 TEST_F(DataFileReaderTest, UnreadableFile) {
@@ -190,6 +198,26 @@ INSTANTIATE_TEST_SUITE_P(
                 kAt3 + "the trait field \"nan\" is not a real number"},
         BadFile{"SurvivalTime", DataTypeOption::Survival, "t s a\n1 0 0\nsoon 1 0\n",
                 kAt3 + "the time field \"soon\" is not a real number"},
+        // strtod reads these, but they are not the text of a decimal real.
+        BadFile{"HexadecimalTrait", DataTypeOption::Continuous, "y a\n1 0\n0x1 0\n",
+                kAt3 + "the trait field \"0x1\" is not a real number"},
+        BadFile{"HexadecimalTime", DataTypeOption::Survival, "t s a\n1 0 0\n0X1p3 1 0\n",
+                kAt3 + "the time field \"0X1p3\" is not a real number"},
+        BadFile{"HexadecimalMultiTrait", DataTypeOption::Multi, "t1 t2 a\n1 2 0\n1 -0x.8 0\n",
+                kAt3 + "the trait field \"-0x.8\" is not a real number", 2},
+        BadFile{"Infinity", DataTypeOption::Continuous, "y a\n1 0\ninfinity 0\n",
+                kAt3 + "the trait field \"infinity\" is not a real number"},
+        BadFile{"Overflow", DataTypeOption::Continuous, "y a\n1 0\n1e999 0\n",
+                kAt3 + "the trait field \"1e999\" is not a real number"},
+        // A carriage return ending the line is dropped; anywhere else it stays in its field.
+        BadFile{"InnerCarriageReturn", DataTypeOption::Binary, "T a b\r\n1 0 1\r\n0 1\r 0\r\n",
+                kAt3 + "the genotype field \"1\\r\" is not an integer between -32768 and 32767"},
+        BadFile{"ControlBytesAndLongFields", DataTypeOption::Continuous,
+                "y a\n1 0\n\x01\x7f\xc3\xa9" + std::string(50, '7') + " 0\n",
+                kAt3 + "the trait field \"\\x01\\x7f\\xc3\\xa9" + std::string(36, '7') +
+                    "\u2026\" is not a real number"},
+        BadFile{"Compressed", DataTypeOption::Binary, "\x1f\x8b\x08\x00\n\x03",
+                "ERROR! The input file FILE is gzip-compressed: decompress it first"},
         BadFile{"NoValidSubject", DataTypeOption::Binary, "T a\nNA 0\n\n",
                 "ERROR! The input file FILE holds no valid subject"},
         BadFile{"EmptyFile", DataTypeOption::Binary, "",

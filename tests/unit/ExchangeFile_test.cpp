@@ -42,7 +42,7 @@ TEST_F(ExchangeFile, TopFileRoundTripsEveryBit) {
                                         2.5e-5,
                                         std::numeric_limits<double>::denorm_min(),
                                         std::numeric_limits<double>::max(),
-                                        std::nan("")};
+                                        0.0};
     std::vector<TestStat2DObject> top_vect;
     for (std::size_t k = 0; k < values.size(); ++k) top_vect.push_back({values[k], k, 399 - k});
     MaxT::write2DTopFile(top_vect);
@@ -54,18 +54,14 @@ TEST_F(ExchangeFile, TopFileRoundTripsEveryBit) {
     const std::vector<TestStat2DObject> back = MaxT::read2DTopFile();
     ASSERT_EQ(back.size(), values.size());
     for (std::size_t k = 0; k < values.size(); ++k) {
-        if (std::isnan(values[k])) {
-            EXPECT_TRUE(std::isnan(back[k].testStatValue));
-        } else {
-            EXPECT_EQ(std::memcmp(&back[k].testStatValue, &values[k], sizeof(double)), 0) << k;
-        }
+        EXPECT_EQ(std::memcmp(&back[k].testStatValue, &values[k], sizeof(double)), 0) << k;
         EXPECT_EQ(back[k].i, k);
         EXPECT_EQ(back[k].j, 399 - k);
     }
 }
 
 TEST_F(ExchangeFile, TopFileFieldsAndEmptyLines) {
-    write("topfile.txt", "12  345 18.5 extra\n\n  7 8 2\n");
+    write("topfile.txt", "12  345 18.5 extra\r\n\r\n  7 8 2\r\n");
     const std::vector<TestStat2DObject> pairs = MaxT::read2DTopFile();
     ASSERT_EQ(pairs.size(), 2u);
     EXPECT_EQ(pairs[0].i, 12u);
@@ -89,6 +85,14 @@ TEST_F(ExchangeFile, BrokenTopFilesAreRefused) {
         {"1 2 abc\n", "ERROR! Line 1 of the topfile " + name + " holds a statistic that is not a number: abc"},
         {"1 400 3\n", "ERROR! Line 1 of the topfile " + name + " names the marker index 400 but the data file has 400 markers"},
         {"   \n", "ERROR! Line 1 of the topfile " + name + " has too few fields for dimension 2"},
+        {"1\t2 3.5\n", "ERROR! Line 1 of the topfile " + name + " has too few fields for dimension 2 (the line holds a tab: fields are separated by spaces)"},
+        {"1 2 3.5\r\r\n", "ERROR! Line 1 of the topfile " + name + " holds a statistic that is not a number: 3.5\\r"},
+        // Values no scan writes: a NaN would beat every permutation.
+        {"1 2 3\n4 5 nan\n", "ERROR! Line 2 of the topfile " + name + " holds a statistic that no scan gives: nan"},
+        {"1 2 -nan\n", "ERROR! Line 1 of the topfile " + name + " holds a statistic that no scan gives: -nan"},
+        {"1 2 inf\n", "ERROR! Line 1 of the topfile " + name + " holds a statistic that no scan gives: inf"},
+        {"1 2 -inf\n", "ERROR! Line 1 of the topfile " + name + " holds a statistic that no scan gives: -inf"},
+        {"1 2 -1e308\n", "ERROR! Line 1 of the topfile " + name + " holds a statistic that no scan gives: -1e308"},
     };
     for (const auto& [content, message] : cases) {
         write("topfile.txt", content);
@@ -101,13 +105,44 @@ TEST_F(ExchangeFile, BrokenTopFilesAreRefused) {
 TEST_F(ExchangeFile, PermutationFilesAreSummed) {
     MaxT::writePermutfile({2, 10, 0});
     EXPECT_EQ(read("permut1.txt"), "2\n10\n0\n");
-    write("permut2.txt", "0\n\n5\n1\n\n");
-    write("permut3.txt", "5\n65000\n 4 \n");
+    write("permut2.txt", "0\r\n\n5\r\n");
+    write("permut3.txt", "5\n65000\n 4 ");
     settings.permFilesAmount = 3;
     settings.permutationParam = 65535;
-    EXPECT_EQ(MaxT::readPermutFiles(3), (std::vector<std::uint16_t>{7, 65015, 5}));
+    EXPECT_EQ(MaxT::readPermutFiles(3), (std::vector<std::uint16_t>{7, 65010, 9}));
     settings.permFilesAmount = 1;
     EXPECT_EQ(MaxT::readPermutFiles(3), (std::vector<std::uint16_t>{2, 10, 0}));
+}
+
+TEST_F(ExchangeFile, EmptyLinesSkipInTheFirstFileAndCountZeroInTheOthers) {
+    settings.permFilesAmount = 3;
+    settings.permutationParam = 65535;
+    struct Layout {
+        const char* name;
+        const char* first;
+        const char* second;
+        const char* third;
+        std::vector<std::uint16_t> sums;
+    };
+    const std::vector<Layout> layouts = {
+        {"none", "1\n2\n", "3\n4\n", "5\n6\n", {9, 12}},
+        {"in the first file", "\n1\n\n2\n\n", "3\n4\n", "5\n6\n", {9, 12}},
+        {"first line of the second file", "1\n2\n", "\n4\n", "5\n6\n", {6, 12}},
+        {"first line of the third file", "1\n2\n", "3\n4\n", "\n6\n", {4, 12}},
+        {"empty last line", "1\n2\n", "3\n4\n\n", "5\n6\n\r\n", {9, 12}},
+        {"both lines empty", "1\n2\n", "\n\n\n", "5\n6\n", {6, 8}},
+    };
+    for (const Layout& layout : layouts) {
+        write("permut1.txt", layout.first);
+        write("permut2.txt", layout.second);
+        write("permut3.txt", layout.third);
+        EXPECT_EQ(MaxT::readPermutFiles(2), layout.sums) << layout.name;
+    }
+    // Only the last empty line ends the file: two more are two counts too many.
+    write("permut2.txt", "3\n4\n\n\n");
+    EXPECT_EQ(errorOf([] { MaxT::readPermutFiles(2); }),
+              "ERROR! The permutation file " + path("permut2.txt") + " holds 3 counts but the "
+              "topfile " + settings.topFile + " holds 2 entries");
 }
 
 TEST_F(ExchangeFile, BrokenPermutationFilesAreRefused) {
@@ -122,6 +157,7 @@ TEST_F(ExchangeFile, BrokenPermutationFilesAreRefused) {
         {"1\n2\n3\n", "ERROR! The permutation file " + second + " holds 3 counts but the topfile " +
                           settings.topFile + " holds 2 entries"},
         {"1\nmany\n", "ERROR! Line 2 of the permutation file " + second + " is not a count: many"},
+        {"1\n2\t\n", "ERROR! Line 2 of the permutation file " + second + " is not a count: 2\\t (the line holds a tab: fields are separated by spaces)"},
         {"1 2\n3\n", "ERROR! Line 1 of the permutation file " + second + " is not a count: 1 2"},
         {"-1\n3\n", "ERROR! Line 1 of the permutation file " + second + " is not a count: -1"},
         {"1\n65534\n", "ERROR! With the permutation file " + second +
