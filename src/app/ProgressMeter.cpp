@@ -36,10 +36,13 @@ bool ProgressMeter::shown() {
     }
 }
 
-ProgressMeter::ProgressMeter(std::string phase, std::uint64_t total, std::string unit)
+ProgressMeter::ProgressMeter(std::string phase, std::uint64_t total, std::string unit,
+                             std::uint64_t alreadyDone)
     : phase_(std::move(phase)),
       unit_(std::move(unit)),
       total_(total),
+      alreadyDone_(alreadyDone),
+      done_(alreadyDone),
       nextCheck_(std::numeric_limits<std::uint64_t>::max()),
       start_(Clock::now()),
       lastLine_(start_) {
@@ -47,7 +50,7 @@ ProgressMeter::ProgressMeter(std::string phase, std::uint64_t total, std::string
         finished_ = true;  // nothing is ever written
         return;
     }
-    nextCheck_ = 1;
+    nextCheck_ = done_ + 1;
     writeLine(false);
 }
 
@@ -62,10 +65,13 @@ void ProgressMeter::finish() {
 void ProgressMeter::check() {
     const auto now = Clock::now();
     const auto elapsed = now - start_;
-    // Aim at about one clock reading per 50 ms of work, whatever the speed of a unit.
-    if (done_ > 0 && elapsed > std::chrono::milliseconds(1)) {
-        const double perSecond = static_cast<double>(done_) / std::chrono::duration<double>(elapsed).count();
-        stride_ = static_cast<std::uint64_t>(perSecond / 20.0) + 1;
+    // Aim at about one clock reading per 50 ms of work, whatever the speed of a unit, but at
+    // least a few hundred over the phase, so that units that come in large steps cannot carry
+    // the next reading past the end.
+    if (done_ > alreadyDone_ && elapsed > std::chrono::milliseconds(1)) {
+        const double perSecond = static_cast<double>(done_ - alreadyDone_) /
+                                 std::chrono::duration<double>(elapsed).count();
+        stride_ = std::min(static_cast<std::uint64_t>(perSecond / 20.0) + 1, total_ / 256 + 1);
     }
     nextCheck_ = done_ + stride_;
     if (now - lastLine_ >= kRefresh) {
@@ -76,7 +82,8 @@ void ProgressMeter::check() {
 
 void ProgressMeter::writeLine(bool final) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-    const double rate = seconds > 0.0 ? static_cast<double>(done_) / seconds : 0.0;
+    const double rate =
+        seconds > 0.0 ? static_cast<double>(done_ - alreadyDone_) / seconds : 0.0;
     char line[256];
     if (final) {
         std::snprintf(line, sizeof line, "%s: %llu %s in %s (%.3g %s/s)", phase_.c_str(),

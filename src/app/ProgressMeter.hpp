@@ -10,8 +10,11 @@ namespace zovek {
 
 class ProgressMeter {
 public:
-    /// `total` units of `unit` ("candidates", "permutations") make up the phase.
-    ProgressMeter(std::string phase, std::uint64_t total, std::string unit);
+    /// `total` units of `unit` ("candidates", "permutations") make up the phase, of which
+    /// `alreadyDone` were done before it started (the first block of permutations, valued
+    /// with the scan): they count as done but not in the rate.
+    ProgressMeter(std::string phase, std::uint64_t total, std::string unit,
+                  std::uint64_t alreadyDone = 0);
     /// Writes the summary line if the meter is shown and `finish` was not called.
     ~ProgressMeter();
 
@@ -39,7 +42,8 @@ private:
     std::string phase_;
     std::string unit_;
     std::uint64_t total_;
-    std::uint64_t done_ = 0;
+    std::uint64_t alreadyDone_;
+    std::uint64_t done_;
     std::uint64_t nextCheck_;
     std::uint64_t stride_ = 1;
     bool finished_ = false;

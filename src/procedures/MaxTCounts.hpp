@@ -139,9 +139,8 @@ std::pair<std::vector<Record>, std::vector<std::uint16_t>> scanAndCountMaxT(
             afterScan(top_vect);
             trait = std::move(permuted);
             top_pairs_hash_table.emplace(top_vect, settings.expertHashTableParam);
-            progress.emplace("Permutations", permutations, "permutations");
             countScannedBlock(block, top_vect, *top_pairs_hash_table, leaders, p_vect);
-            progress->advance(lanes - 1);
+            progress.emplace("Permutations", permutations, "permutations", lanes - 1);
         }
         countInBlocks(trait, top_vect, *top_pairs_hash_table, distinct, p_vect, *progress,
                       static_cast<std::uint32_t>(lanes - 1));

@@ -1,5 +1,9 @@
 // Progress goes to standard error only, when forced or when standard error is a terminal, and
 // changes neither standard output nor any file.
+#include <csignal>
+#include <regex>
+#include <set>
+
 #include "ZovekRun.hpp"
 
 namespace zovek_test {
@@ -48,6 +52,37 @@ TEST_F(Progress, OnlyOnStandardErrorAndNeverChangesTheOutput) {
     EXPECT_EQ(off.err, "");
     EXPECT_EQ(off.out, quiet.out);
     EXPECT_EQ(read("data_output.txt"), result);
+}
+
+TEST_F(Progress, PermutationsAdvanceWhileTheyRun) {
+    // 1770 pairs scan in a moment; their 65535 permutations take far longer than the wait.
+    std::string data = "T";
+    for (int m = 0; m < 60; ++m) data += " m" + std::to_string(m);
+    data += "\n";
+    unsigned state = 11;
+    for (int s = 0; s < 300; ++s) {
+        data += std::to_string(s % 2);
+        for (int m = 0; m < 60; ++m) {
+            state = state * 1103515245u + 12345u;
+            data += " " + std::to_string((state >> 16) % 3);
+        }
+        data += "\n";
+    }
+    write("data.txt", data);
+    const RunResult r = runAndSignal(
+        {"--maxT", "--sequential", "-d", "2", "--binary", "--hlo-mode", "--one-cell-approach",
+         "--h-vs-l", "-n", "5", "-p", "65535", "-r", "3", "--threads", "1", "--progress",
+         "data.txt"},
+        SIGTERM, 3000);
+    EXPECT_EQ(r.status, 128 + SIGTERM);
+    // Every refreshed line of the phase says how many permutations are done; they must move.
+    std::set<std::string> done;
+    const std::regex line("Permutations: +[0-9.]+% \\(([0-9]+)/65535 permutations\\)");
+    for (auto it = std::sregex_iterator(r.err.begin(), r.err.end(), line);
+         it != std::sregex_iterator(); ++it) {
+        done.insert((*it)[1]);
+    }
+    EXPECT_GE(done.size(), 2u) << r.err;
 }
 
 TEST_F(Progress, ShownByDefaultWhenStandardErrorIsATerminal) {
