@@ -15,6 +15,7 @@
 #include "convert/PlinkConvertor.hpp"
 #include "procedures/MaxT.hpp"
 #include "procedures/MinP.hpp"
+#include "procedures/PlannedOutputs.hpp"
 
 namespace zovek {
 
@@ -60,6 +61,7 @@ void runAnalysis(const std::vector<std::string>& args) {
     completeResultName();
     readInputFile();
     resolveMarkerLists();
+    checkPlannedOutputs();
     switch (algo) {
         case AlgoOption::MaxT:
             MaxT();

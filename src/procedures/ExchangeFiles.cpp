@@ -13,6 +13,7 @@
 #include "app/TextFields.hpp"
 #include "app/ZovekError.hpp"
 #include "procedures/MaxT.hpp"
+#include "procedures/PlannedOutputs.hpp"
 #include "procedures/ResultFileWriter.hpp"
 
 namespace zovek {
@@ -29,8 +30,7 @@ std::string indicesText(const MarkerPair& p) {
 
 template <class Record>
 void writeTopFile(const std::vector<Record>& top_vect) {
-    AtomicOutputFile file(settings.topFile,
-                          "ERROR! Unable to create the topfile " + settings.topFile);
+    AtomicOutputFile file(settings.topFile, topFileOpenFailure());
     for (const Record& record : top_vect) {
         // 100 significant digits give back the very bits of the statistic when read.
         file.stream() << indicesText(candidateOf(record)) << ' '
@@ -151,8 +151,7 @@ std::vector<TestStat1DObject> MaxT::read1DTopFile() { return readTopFile<TestSta
 std::vector<TestStat2DObject> MaxT::read2DTopFile() { return readTopFile<TestStat2DObject>(); }
 
 void MaxT::writePermutfile(const std::vector<std::uint16_t>& p_vect) {
-    AtomicOutputFile file(settings.permFile,
-                          "ERROR! Unable to create the permutation file " + settings.permFile);
+    AtomicOutputFile file(settings.permFile, permFileOpenFailure());
     for (const std::uint16_t count : p_vect) file.stream() << count << '\n';
     file.commit();
 }

@@ -5,6 +5,7 @@
 
 #include "app/InputTables.hpp"
 #include "app/RunSettings.hpp"
+#include "procedures/PlannedOutputs.hpp"
 
 namespace zovek {
 
@@ -58,7 +59,7 @@ std::string StatisticColumn::next(double testStatValue) {
 }
 
 ResultFileWriter::ResultFileWriter(int dimension, bool withStatisticColumn)
-    : file_(settings.outFile, "Unable to open outfile") {
+    : file_(settings.outFile, resultFileOpenFailure()) {
     file_.stream() << header(dimension, withStatisticColumn) << '\n';
 }
 

@@ -1,0 +1,39 @@
+// The output files of a run and their check before the work starts.
+#include "procedures/PlannedOutputs.hpp"
+
+#include "app/AtomicOutputFile.hpp"
+#include "app/RunSettings.hpp"
+
+namespace zovek {
+
+std::string resultFileOpenFailure() { return "Unable to open outfile"; }
+std::string topFileOpenFailure() { return "ERROR! Unable to create the topfile " + settings.topFile; }
+std::string permFileOpenFailure() {
+    return "ERROR! Unable to create the permutation file " + settings.permFile;
+}
+
+std::vector<PlannedOutputObject> plannedOutputs() {
+    if (settings.executionOption == ExecutionOption::Sequential) {
+        return {{settings.outFile, resultFileOpenFailure()}};
+    }
+    switch (settings.parallelStepOption) {
+        case ParallelStepOption::Pstep1:
+            return {{settings.topFile, topFileOpenFailure()}};
+        case ParallelStepOption::Pstep2:
+            return {{settings.permFile, permFileOpenFailure()}};
+        case ParallelStepOption::Pstep3:
+            return {{settings.outFile, resultFileOpenFailure()}};
+        case ParallelStepOption::Unset:
+            break;
+    }
+    return {};
+}
+
+void checkPlannedOutputs() {
+    // The temporary file is created where the real one will be and removed again at once.
+    for (const PlannedOutputObject& output : plannedOutputs()) {
+        AtomicOutputFile probe(output.path, output.openFailureMessage);
+    }
+}
+
+}  // namespace zovek
