@@ -1,10 +1,19 @@
 #!/bin/sh
 # Installs what the build needs (Debian packages, as root) when it is missing, then configures
-# and builds zovek and its tests in build/ (or $ZOVEK_BUILD_DIR). Further arguments go to cmake.
+# and builds zovek and its tests in build/ (or $ZOVEK_BUILD_DIR). With --program-only as the
+# first argument it installs and builds the program alone, without the tests and their tools.
+# Further arguments go to cmake.
 set -eu
 cd "$(dirname "$0")/.."
 
-packages="g++ cmake make libboost-dev libboost-math-dev libgtest-dev libgmock-dev plink1.9 slurm-wlm munge"
+packages="g++ cmake make libboost-dev libboost-math-dev"
+tests=ON
+if [ "${1:-}" = "--program-only" ]; then
+    shift
+    tests=OFF
+else
+    packages="$packages libgtest-dev libgmock-dev plink1.9 slurm-wlm munge"
+fi
 missing=""
 for p in $packages; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
@@ -22,5 +31,5 @@ fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 build_dir=${ZOVEK_BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "$@"
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DZOVEK_BUILD_TESTS="$tests" "$@"
 cmake --build "$build_dir" -j "$jobs"
