@@ -7,6 +7,21 @@
 
 namespace zovek {
 
+namespace {
+
+std::string conversionOptions() {
+    return R"(Conversion (after --plink2zovek):
+  -ped FILE              PLINK pedigree file
+  -map FILE              PLINK map file
+  -bfile PREFIX          PLINK binary fileset PREFIX.bed/.bim/.fam instead of -ped and -map
+  -o FILE                data file to write
+  -tr FILE               translation file of genotype codes to write
+  --binary|--continuous  phenotype type
+)";
+}
+
+}  // namespace
+
 std::string usageText() {
     return R"(zovek: permutation-based association screening of single SNPs or SNP pairs
 
@@ -78,17 +93,23 @@ Other:
   -e BUCKETS             hash table buckets of the kept results (default 50000)
   --threads N            threads of the scans and permutations, at least 1 (default: one per
                          processor the process may run on)
-Conversion (after --plink2zovek):
-  -ped FILE              PLINK pedigree file
-  -map FILE              PLINK map file
-  -bfile PREFIX          PLINK binary fileset PREFIX.bed/.bim/.fam instead of -ped and -map
-  -o FILE                data file to write
-  -tr FILE               translation file of genotype codes to write
-  --binary|--continuous  phenotype type
-
+)" + conversionOptions() + R"(
 Examples:
   zovek --maxT --sequential -d 2 --binary --hlo-mode --one-cell-approach --h-vs-l -n 10 -p 999 -r 17 data.txt
   zovek --plink2zovek -ped study.ped -map study.map -o study.txt -tr study_codes.txt --binary
+)";
+}
+
+std::string conversionUsageText() {
+    return R"(zovek --plink2zovek: PLINK files into a zovek data file and a translation file
+
+Usage:
+  zovek --plink2zovek -ped FILE -map FILE -o FILE -tr FILE --binary|--continuous
+  zovek --plink2zovek -bfile PREFIX -o FILE -tr FILE --binary|--continuous
+
+)" + conversionOptions() + R"(
+Example:
+  zovek --plink2zovek -bfile study -o study.txt -tr study_codes.txt --binary
 )";
 }
 

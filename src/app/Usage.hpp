@@ -1,4 +1,4 @@
-// The texts of "zovek --help" and "zovek --version".
+// The texts of "zovek --help", "zovek --plink2zovek --help" and "zovek --version".
 #pragma once
 
 #include <string>
@@ -7,6 +7,9 @@ namespace zovek {
 
 /// Usage summary: every option of both command lines, grouped, one line each, and examples.
 std::string usageText();
+
+/// The conversion's own usage, for "zovek --plink2zovek --help".
+std::string conversionUsageText();
 
 /// "zovek VERSION".
 std::string versionText();

@@ -82,6 +82,10 @@ int runZovek(const std::vector<std::string>& args) {
         std::cout << (args[0] == "--help" ? usageText() : versionText());
         return 0;
     }
+    if (args.size() == 2 && isConversionCommandLine(args) && args[1] == "--help") {
+        std::cout << conversionUsageText();
+        return 0;
+    }
     try {
         if (isConversionCommandLine(args)) {
             runConversion(args);

@@ -39,6 +39,14 @@ TEST_F(Dispatch, HelpAndVersionAloneExitZero) {
                              "  -tr FILE", "  -bfile PREFIX", "  --threads N", "  --no-progress", "Examples:\n  zovek --maxT"}) {
         EXPECT_NE(help.out.find(line), std::string::npos) << line;
     }
+    const RunResult conversion = run({"--plink2zovek", "--help"});
+    EXPECT_EQ(conversion.status, 0);
+    EXPECT_EQ(conversion.err, "");
+    for (const char* line : {"Usage:\n  zovek --plink2zovek -ped FILE", "  -bfile PREFIX", "  -tr FILE",
+                             "  --binary|--continuous"}) {
+        EXPECT_NE(conversion.out.find(line), std::string::npos) << line;
+    }
+    EXPECT_EQ(conversion.out.find("--maxT"), std::string::npos);
     const RunResult version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(std::regex_match(version.out, std::regex("zovek [0-9]+\\.[0-9]+\\.[0-9]+\n")));
