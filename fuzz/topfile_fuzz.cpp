@@ -1,6 +1,8 @@
 // Fuzz target of the top-file readers of a parallel maxT run. The first byte picks the dimension
 // (low bit) and the number of markers of the data file (the other bits, 1 to 128); the rest is
-// the top file.
+// the top file. Every accepted record must name markers of the data file and hold a finite
+// statistic of at least 0.
+#include <cmath>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -24,6 +26,10 @@ template <class Records>
 void checkTopVect(const Records& top_vect) {
     if (top_vect.size() > 65535) zovek_fuzz::invariantBroken("more than 65535 kept results");
     for (const auto& record : top_vect) {
+        // A statistic no scan gives (NaN, infinite, negative) would beat every permutation.
+        if (!std::isfinite(record.testStatValue) || record.testStatValue < 0.0) {
+            zovek_fuzz::invariantBroken("a statistic that no scan gives");
+        }
         checkIndex(record.i);
         if constexpr (std::is_same_v<Records, std::vector<TestStat2DObject>>) checkIndex(record.j);
     }
