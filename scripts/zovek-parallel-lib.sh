@@ -5,6 +5,7 @@
 #
 # Work folder layout (everything a run writes apart from the result file):
 #   zovek-parallel.settings   the checked inputs, read back by every step
+#   zovek-parallel.lock       locked by zovek-parallel and the runs it started
 #   topfile.txt               step 1: the kept markers or pairs
 #   topfile.run               step 1: the data file and options it was computed from
 #   permutK.txt               step-2 run K: one count per kept entry
@@ -214,7 +215,8 @@ zp_replace_file() {
 
 # True when run k's permutation file was written by a successful run of the current split: the
 # program renames the file into place only after its last line, so a file with one count per
-# kept entry and a matching run record is whole.
+# kept entry and a matching run record is whole. The record is removed before a run starts and
+# written only after it succeeded, so a run that failed or was stopped half-way has none.
 zp_run_complete() {
     local perm record
     perm=$(zp_perm_file "$1")
@@ -229,12 +231,14 @@ zp_log_run() {
 }
 
 # Runs the program with the common options; its output goes to the log $1. On failure prints
-# what the program said and returns non-zero.
+# what the program said and returns non-zero. The program runs in the background, so that a
+# signal trap of the calling shell runs at once, not only once the program has ended.
 zp_run_zovek() {
     local log=$1 what=$2 status=0
     shift 2
     "$ZP_ZOVEK" --maxT --parallel "$@" -p1file "$(zp_top_file)" "${ZP_OPTIONS[@]}" "$ZP_DATA" \
-        > "$log" 2>&1 || status=$?
+        > "$log" 2>&1 &
+    wait $! || status=$?
     if ((status != 0)); then
         echo "$ZP_NAME: ERROR! $what failed with status $status; its output ($log):" >&2
         tail -n 20 "$log" | sed 's/^/    /' >&2

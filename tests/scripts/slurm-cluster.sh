@@ -116,27 +116,10 @@ node_idle() {
     [[ $(sinfo -h -n "$CLUSTER_NODE" -o %t 2> /dev/null) == idle ]]
 }
 
-# wait_for SECONDS COMMAND...: true as soon as COMMAND succeeds, false after SECONDS or as soon
-# as the process WATCH_PID (when set) has exited.
-wait_for() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@" > /dev/null 2>&1; do
-        [[ -z ${WATCH_PID:-} ]] || ! process_ended "$WATCH_PID" || return 1
-        ((SECONDS < deadline)) || return 1
-        sleep 0.5
-    done
-}
-
 # wait_for_daemon SECONDS COMMAND...: like wait_for, but false at once when the daemon started
 # last has exited.
 wait_for_daemon() {
     WATCH_PID=${CLUSTER_PIDS[-1]} wait_for "$@"
-}
-
-# True when process $1 has exited (a child that has not been waited for stays a zombie).
-process_ended() {
-    [[ ! -e /proc/$1/stat ]] || [[ $(cut -d ' ' -f 3 "/proc/$1/stat") == Z ]]
 }
 
 # Cancels every job of the private cluster, then stops its daemons (by their process ids).

@@ -22,8 +22,38 @@ pass() {
 [[ $# -ge 1 && -x $1 ]] || fail "usage: $0 ZOVEK-BINARY"
 export ZOVEK=$1
 SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/zovek-drivers.XXXXXX")
-cleanup_scratch() { rm -rf "$SCRATCH"; }
+
+# The ids of the processes whose command line holds the text $1 (not a pattern).
+processes_naming() {
+    ps -ww -eo pid=,args= | TEXT=$1 awk 'index($0, ENVIRON["TEXT"]) { print $1 }'
+}
+
+# Ends what a failed check left working in the scratch folder (a driver in the background and
+# its runs), then removes the folder.
+cleanup_scratch() {
+    local pids
+    pids=$(processes_naming "$SCRATCH/")
+    # shellcheck disable=SC2086
+    [[ -z $pids ]] || kill -s KILL $pids 2> /dev/null || true
+    rm -rf "$SCRATCH"
+}
 trap cleanup_scratch EXIT
+
+# wait_for SECONDS COMMAND...: true as soon as COMMAND succeeds, false after SECONDS or as soon
+# as the process WATCH_PID (when set) has exited.
+wait_for() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@" > /dev/null 2>&1; do
+        [[ -z ${WATCH_PID:-} ]] || ! process_ended "$WATCH_PID" || return 1
+        ((SECONDS < deadline)) || return 1
+        sleep 0.5
+    done
+}
+
+process_ended() {
+    [[ ! -e /proc/$1/stat ]] || [[ $(cut -d ' ' -f 3 "/proc/$1/stat") == Z ]]
+}
 
 # Writes a data file of $2 subjects and $3 markers to $1 from a fixed linear congruential
 # generator: genotypes 0/1/2 with 2% missing, the risk of being affected rising with marker 1.

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Tests of the local parallel maxT driver, one behaviour per call:
-#   zovek_parallel_test.sh ZOVEK chained|resume|failing|inputs
+#   zovek_parallel_test.sh ZOVEK chained|resume|failing|inputs|signals|lock
 source "$(dirname "${BASH_SOURCE[0]}")/test-lib.sh"
 
 # Permutation counts as run in steps by hand: step 1, step-2 runs with the seeds BASE + k and
@@ -156,7 +156,136 @@ EOF
     pass "bad inputs are refused before anything runs"
 }
 
+# start_driver NAME ARGS...: starts the driver in the background with its output in
+# $SCRATCH/NAME.out and NAME.err, and sets DRIVER_PID and DRIVER_NAME. SIGINT is set back to its
+# default, which this shell takes away from its background jobs.
+start_driver() {
+    DRIVER_NAME=$1
+    shift
+    env --default-signal=INT "$DRIVER" "$@" > "$SCRATCH/$DRIVER_NAME.out" 2> "$SCRATCH/$DRIVER_NAME.err" &
+    DRIVER_PID=$!
+}
+
+driver_output() { cat "$SCRATCH/$DRIVER_NAME.out" "$SCRATCH/$DRIVER_NAME.err"; }
+
+# True while a step-2 run writes the permutation file $1 (or one starting so).
+step2_running() { [[ -n $(processes_naming "-p2file $1") ]]; }
+
+# Waits for the driver started last to end after a signal and checks its status $1, and that no
+# run on the work folder $2 is left: the driver ends only after its runs.
+expect_stopped() {
+    local status=0 left
+    wait_for 30 process_ended "$DRIVER_PID" || fail "$DRIVER_NAME: still running 30 seconds after the signal"
+    wait "$DRIVER_PID" || status=$?
+    ((status == $1)) || fail "$DRIVER_NAME: status $status after the signal, expected $1: $(driver_output)"
+    left=$(processes_naming "$2/topfile.txt")
+    [[ -z $left ]] || fail "$DRIVER_NAME: runs left after it ended: $(ps -ww -o args= -p "${left//$'\n'/,}")"
+}
+
+# Writes to $1 a stand-in for zovek whose step-2 runs print "waiting" and wait for the file $2
+# to exist before they run the real program. Told to stop while they wait, they take 3 seconds
+# to end.
+make_gated_zovek() {
+    printf '#!/bin/sh\ncase "$*" in *--pstep2*)\n    trap "sleep 3; exit 143" TERM\n    echo waiting\n    while [ ! -e %q ]; do sleep 0.1; done ;;\nesac\nexec %q "$@"\n' \
+        "$2" "$ZOVEK" > "$1"
+    chmod +x "$1"
+}
+
+# wait_for_gated WORK RUN...: waits until the listed step-2 runs of the driver started last wait
+# at the gate.
+wait_for_gated() {
+    local work=$1 k
+    shift
+    for k in "$@"; do
+        WATCH_PID=$DRIVER_PID wait_for 30 grep -q waiting "$work/log/step2-$k.log" ||
+            fail "step-2 run $k did not start: $(driver_output)"
+    done
+}
+
+# SIGTERM or SIGINT sent to the driver alone stops its runs; a rerun computes them again.
+test_signals() {
+    local slow=$SCRATCH/slow
+    make_gated_zovek "$SCRATCH/gated-zovek" "$SCRATCH/gate"
+    ZOVEK=$SCRATCH/gated-zovek start_driver slow --runs 3 --jobs 2 --permutations 30 --seed 1 \
+        --workdir "$slow" -- "${ANALYSIS[@]}" -o "$slow.txt" "$DATA"
+    wait_for_gated "$slow" 1 2
+    kill -s TERM "$DRIVER_PID"
+    expect_stopped 143 "$slow"
+    [[ $(step2_lines "$slow" 3) == 0 ]] || fail "run 3 was started after the signal"
+    pass "after SIGTERM the driver starts no run, and ends after its runs however long they take"
+
+    local big=$SCRATCH/big.txt work=$SCRATCH/work k stopped=()
+    # The pairs of 120 markers in 1000 subjects: a run of 16384 permutations on one thread takes
+    # seconds.
+    make_data "$big" 1000 120
+    local args=(--runs 4 --jobs 2 --permutations 65535 --seed 3 --workdir "$work"
+        -- "${ANALYSIS[@]}" --threads 1 -o "$SCRATCH/result.txt" "$big")
+    start_driver first "${args[@]}"
+    WATCH_PID=$DRIVER_PID wait_for 30 step2_running "$work/permut" ||
+        fail "no step-2 run started: $(driver_output)"
+    kill -s TERM "$DRIVER_PID"
+    expect_stopped 143 "$work"
+    for ((k = 1; k <= 4; ++k)); do
+        if [[ -e $work/permut$k.run ]]; then
+            [[ -f $work/permut$k.txt && $(wc -l < "$work/permut$k.txt") == $(wc -l < "$work/topfile.txt") ]] ||
+                fail "run $k has a record but no whole permutation file"
+        elif [[ $(step2_lines "$work" "$k") == 1 ]]; then
+            stopped+=("$k")
+        fi
+    done
+    ((${#stopped[@]} > 0)) || fail "every run started had completed before the signal: $(cat "$work/log/runs.log")"
+    pass "SIGTERM to the driver stops its runs, waits for them and gives status 143"
+
+    k=${stopped[0]}
+    start_driver rerun "${args[@]}"
+    WATCH_PID=$DRIVER_PID wait_for 30 step2_running "$work/permut$k.txt" ||
+        fail "the rerun did not compute the stopped run $k again: $(driver_output)"
+    kill -s INT "$DRIVER_PID"
+    expect_stopped 130 "$work"
+    [[ $(step2_lines "$work" "$k") == 2 ]] || fail "run $k was not run twice: $(cat "$work/log/runs.log")"
+    pass "a rerun computes a stopped run again; SIGINT stops it with status 130"
+}
+
+folder_state() { find "$1" -printf '%P %s %i %T@\n' | sort; }
+
+# A second driver on the busy work folder $1, with other inputs and an existing result file,
+# stops at once with status 1, names the folder and changes neither the folder nor that file.
+expect_locked() {
+    local result=$SCRATCH/second.txt before status=0
+    echo earlier > "$result"
+    before=$(folder_state "$1")
+    timeout 30 "$DRIVER" --runs 3 --permutations 30 --seed 9 --workdir "$1" -- "${ANALYSIS[@]}" \
+        -o "$result" "$DATA" > "$SCRATCH/second.out" 2> "$SCRATCH/second.err" || status=$?
+    ((status == 1)) || fail "second driver: status $status, expected 1"
+    grep -qF "ERROR! the work folder $1 is in use" "$SCRATCH/second.err" ||
+        fail "second driver: no message naming the folder: $(cat "$SCRATCH/second.err")"
+    [[ $(folder_state "$1") == "$before" ]] || fail "the second driver changed the work folder"
+    [[ $(cat "$result") == earlier ]] || fail "the second driver removed its result file"
+}
+
+test_lock() {
+    local work=$SCRATCH/work gate=$SCRATCH/gate fake=$SCRATCH/gated-zovek
+    make_gated_zovek "$fake" "$gate"
+    ZOVEK=$fake start_driver first --runs 2 --jobs 2 --permutations 20 --seed 1 --workdir "$work" \
+        -- "${ANALYSIS[@]}" -o "$SCRATCH/first.txt" "$DATA"
+    wait_for_gated "$work" 1 2
+    expect_locked "$work"
+    pass "a second driver on a busy work folder stops at once and changes nothing"
+
+    # Killed outright, the driver leaves its runs working; they keep the folder locked.
+    kill -s KILL "$DRIVER_PID"
+    wait "$DRIVER_PID" 2> /dev/null || true
+    expect_locked "$work"
+    touch "$gate"
+    wait_for 30 flock -n "$work/zovek-parallel.lock" true ||
+        fail "the lock was still held 30 seconds after the runs were let go"
+    run_driver 2 2 20 1 "$work" "$SCRATCH/first.txt" > /dev/null
+    [[ $(step2_lines "$work" 1) == 1 && $(step2_lines "$work" 2) == 1 ]] ||
+        fail "the runs of the killed driver were repeated: $(cat "$work/log/runs.log")"
+    pass "the runs of a killed driver keep the folder locked until they end, and count as complete"
+}
+
 case ${2:-} in
-    chained | resume | failing | inputs) "test_$2" ;;
+    chained | resume | failing | inputs | signals | lock) "test_$2" ;;
     *) fail "unknown test '${2:-}'" ;;
 esac
