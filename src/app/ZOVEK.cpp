@@ -9,6 +9,7 @@
 #include "app/CommandLine.hpp"
 #include "app/DataFileReader.hpp"
 #include "app/RunSettings.hpp"
+#include "app/TemporaryFiles.hpp"
 #include "app/Usage.hpp"
 #include "app/ZovekError.hpp"
 #include "convert/PlinkBinaryConvertor.hpp"
@@ -78,6 +79,7 @@ void runAnalysis(const std::vector<std::string>& args) {
 }  // namespace
 
 int runZovek(const std::vector<std::string>& args) {
+    installTemporaryFileCleanup();
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
         std::cout << (args[0] == "--help" ? usageText() : versionText());
         return 0;

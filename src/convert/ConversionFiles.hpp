@@ -93,7 +93,10 @@ void checkOutputNames(const std::string& dataFile, const std::string& traduction
 std::string outputOpenFailure(const std::string& path);
 
 /// Writes the translation file and then the data file under temporary names and gives both
-/// their real names only once both are complete; throws ZovekError naming a failed file.
+/// their real names only once both are complete, as a pair: a failure leaves both earlier
+/// files as they were, and conversions writing the same two names at the same time never
+/// leave the data file of one beside the translation file of the other. Throws ZovekError
+/// naming a failed file, the translation file first when both fail.
 template <typename CodeOf>
 void writeConversionFiles(const std::string& dataFile, const std::string& traductionFile,
                           const std::vector<std::string>& snp_names,
@@ -103,8 +106,9 @@ void writeConversionFiles(const std::string& dataFile, const std::string& traduc
     AtomicOutputFile data(dataFile, outputOpenFailure(dataFile));
     writeTraductionFile(traduction.stream(), snp_names, traduct_matrix);
     writeDataFile(data.stream(), snp_names, diagnostic_vect, codeOf);
-    traduction.commit();
-    data.commit();
+    traduction.finish();
+    data.finish();
+    commitTogether(data, traduction);
 }
 
 }  // namespace zovek

@@ -19,18 +19,20 @@ char readAllele(PlinkLineReader& reader, std::string_view field) {
     return field[0];
 }
 
-/// The genotypes of the rest of the line; a genotype with a missing allele is stored as "0 0".
-std::vector<GenotypeObject> readGenotypes(PlinkLineReader& reader, std::size_t expected) {
-    std::vector<GenotypeObject> genotype_vect;
-    genotype_vect.reserve(expected);
+/// Reads the genotypes of the rest of the line and returns how many it holds; only the first
+/// `kept` are added to `genotype_vect`, the others are checked and counted. A genotype with a
+/// missing allele is stored as "0 0".
+std::size_t readGenotypes(PlinkLineReader& reader, std::size_t kept,
+                          std::vector<GenotypeObject>& genotype_vect) {
+    std::size_t genotypes = 0;
     for (std::string_view first = reader.nextField(); !first.empty(); first = reader.nextField()) {
         const char base1 = readAllele(reader, first);
         const std::string_view second = reader.nextField();
         if (second.empty()) reader.fail("an odd number of allele fields");
         const char base2 = readAllele(reader, second);
-        genotype_vect.push_back(genotypeOf(base1, base2));
+        if (genotypes++ < kept) genotype_vect.push_back(genotypeOf(base1, base2));
     }
-    return genotype_vect;
+    return genotypes;
 }
 
 void countAlleles(PedigreeTable& table, const std::vector<GenotypeObject>& genotype_vect) {
@@ -44,7 +46,8 @@ void countAlleles(PedigreeTable& table, const std::vector<GenotypeObject>& genot
 
 }  // namespace
 
-PedigreeTable readPedigreeFile(const std::string& pedFile, DataTypeOption dataTypeOption) {
+PedigreeTable readPedigreeFile(const std::string& pedFile, DataTypeOption dataTypeOption,
+                               std::size_t mapMarkerAmount) {
     PlinkLineReader reader(pedFile, "ped");
     PedigreeTable table;
     std::uint64_t firstKeptLine = 0;
@@ -55,12 +58,15 @@ PedigreeTable readPedigreeFile(const std::string& pedFile, DataTypeOption dataTy
         if (isDroppedPhenotype(phenotype)) continue;
         table.diagnostic_vect.push_back(traitText(phenotype, dataTypeOption));
 
-        std::vector<GenotypeObject> genotype_vect = readGenotypes(reader, table.markerAmount());
+        std::vector<GenotypeObject> genotype_vect;
+        genotype_vect.reserve(table.allele_matrix.size());
+        const std::size_t genotypes = readGenotypes(reader, mapMarkerAmount, genotype_vect);
         if (firstKeptLine == 0) {
             firstKeptLine = reader.lineNumber();
+            table.genotypeAmount = genotypes;
             table.allele_matrix.resize(genotype_vect.size());
-        } else if (genotype_vect.size() != table.markerAmount()) {
-            reader.fail(std::to_string(genotype_vect.size()) + " genotypes where line " +
+        } else if (genotypes != table.markerAmount()) {
+            reader.fail(std::to_string(genotypes) + " genotypes where line " +
                         std::to_string(firstKeptLine) + " has " +
                         std::to_string(table.markerAmount()));
         }

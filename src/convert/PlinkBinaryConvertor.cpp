@@ -1,5 +1,6 @@
-// The binary conversion in its order: bim file, fam file, the bed file checks, the bed file
-// streamed marker by marker into one byte per genotype code, then both output files.
+// The binary conversion in its order: the fileset prefix, bim file, fam file, the bed file
+// checks, the bed file streamed marker by marker into one byte per genotype code, then both
+// output files.
 #include "convert/PlinkBinaryConvertor.hpp"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "convert/BedFileReader.hpp"
 #include "convert/BedMarkerCoding.hpp"
 #include "convert/BimFileReader.hpp"
+#include "convert/BinaryFilesetPrefix.hpp"
 #include "convert/ConversionFiles.hpp"
 #include "convert/FamFileReader.hpp"
 
@@ -66,11 +68,12 @@ void decodeBedFile(BedFileReader& bed, const FamTable& fam, const BimTable& bim,
 
 }  // namespace
 
-PlinkBinaryConvertor::PlinkBinaryConvertor(const std::string& bfilePrefix,
+PlinkBinaryConvertor::PlinkBinaryConvertor(const std::string& givenPrefix,
                                            const std::string& dataFile,
                                            const std::string& traductionFile,
                                            DataTypeOption dataTypeOption) {
     checkOutputNames(dataFile, traductionFile);
+    const std::string bfilePrefix = binaryFilesetPrefix(givenPrefix);
     const BimTable bim = readBimFile(bfilePrefix + ".bim");
     const std::string famFile = bfilePrefix + ".fam";
     const FamTable fam = readFamFile(famFile, dataTypeOption);

@@ -11,8 +11,9 @@ namespace zovek {
 
 class PlinkBinaryConvertor {
   public:
-    /// Runs the whole conversion; throws ZovekError on any failure.
-    PlinkBinaryConvertor(const std::string& bfilePrefix, const std::string& dataFile,
+    /// Runs the whole conversion of the fileset `givenPrefix` names (see binaryFilesetPrefix);
+    /// throws ZovekError on any failure.
+    PlinkBinaryConvertor(const std::string& givenPrefix, const std::string& dataFile,
                          const std::string& traductionFile, DataTypeOption dataTypeOption);
 };
 

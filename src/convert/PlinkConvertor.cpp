@@ -16,7 +16,7 @@ PlinkConvertor::PlinkConvertor(const std::string& pedFile, const std::string& ma
                                DataTypeOption dataTypeOption) {
     checkOutputNames(dataFile, traductionFile);
     const std::vector<std::string> snp_names = readMapFile(mapFile);
-    const PedigreeTable table = readPedigreeFile(pedFile, dataTypeOption);
+    const PedigreeTable table = readPedigreeFile(pedFile, dataTypeOption, snp_names.size());
     if (table.markerAmount() != snp_names.size()) {
         throw ZovekError("ERROR! The amount of SNPs in the ped file (" +
                          std::to_string(table.markerAmount()) +
