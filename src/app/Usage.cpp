@@ -14,6 +14,7 @@ std::string conversionOptions() {
   -ped FILE              PLINK pedigree file
   -map FILE              PLINK map file
   -bfile PREFIX          PLINK binary fileset PREFIX.bed/.bim/.fam instead of -ped and -map
+                         (PREFIX.bed is accepted as PREFIX)
   -o FILE                data file to write
   -tr FILE               translation file of genotype codes to write
   --binary|--continuous  phenotype type

@@ -1,6 +1,7 @@
 // Reading of PLINK text lines with their numbers, fields and faults.
 #include "convert/PlinkLineReader.hpp"
 
+#include "app/TextFields.hpp"
 #include "app/ZovekError.hpp"
 
 namespace zovek {
@@ -17,10 +18,8 @@ PlinkLineReader::PlinkLineReader(const std::string& path, const std::string& kin
 }
 
 bool PlinkLineReader::nextLine() {
-    while (std::getline(in_, line_)) {
+    while (readTextLine(in_, line_)) {
         ++lineNumber_;
-        // Files written on Windows end their lines with a carriage return before the line feed.
-        if (!line_.empty() && line_.back() == '\r') line_.pop_back();
         position_ = 0;
         skipSeparators();
         if (position_ < line_.size()) return true;
