@@ -1,0 +1,61 @@
+// Fills the input tables subject by subject, whichever file the subjects come from (the data
+// file, a PLINK binary fileset, a VCF): the trait fields as text, read by the same rules for
+// every source so that each gives the very same values, then one genotype code per marker.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/InputTables.hpp"
+
+namespace zovek {
+
+/// Reports a malformed field of the current subject: throws ZovekError with the source's own
+/// place (file and line, or record) before `what`.
+using FieldFault = std::function<void(const std::string& what)>;
+
+/// The trait fields of a subject line of the run's data type: one, two for survival data,
+/// `traitAmount` for multi-trait data.
+std::size_t traitFieldAmount();
+
+class SubjectTableBuilder {
+public:
+    /// Empties the input tables for the run's data type and sets the marker names.
+    explicit SubjectTableBuilder(std::vector<std::string> snp_names);
+
+    /// Reads the trait part of a subject, the first `traitFieldAmount()` of `fields`, as the
+    /// data file writes it. Returns false when the trait is missing ("NA"): the subject is
+    /// not valid and gives no genotypes. A valid subject's genotypes follow with `addGenotype`.
+    bool addTrait(const std::vector<std::string>& fields, const FieldFault& fail);
+
+    /// Appends the code of `marker` of the subject added last, the markers in order.
+    void addGenotype(std::size_t marker, GenotypeCode code, const FieldFault& fail) {
+        if (code < 0 && code != kMissingGenotype) refuseNegative(marker, code, fail);
+        if (code > kMaxGenotypeCode) refuseTooLarge(marker, code, fail);
+        tables.snp_matrix[marker].push_back(code);
+        if (code >= tables.dimension_vect[marker]) {
+            tables.dimension_vect[marker] = static_cast<std::uint16_t>(code + 1);
+        }
+    }
+
+    /// The valid subjects added so far.
+    std::size_t subjectAmount() const { return subjects_; }
+
+    /// Completes the tables once every subject is in: the unaffected count, and the survival
+    /// subjects in ascending order of time. Throws ZovekError naming `source` when it held no
+    /// valid subject.
+    void finish(const std::string& source);
+
+private:
+    [[noreturn]] void refuseNegative(std::size_t marker, GenotypeCode code,
+                                     const FieldFault& fail) const;
+    [[noreturn]] void refuseTooLarge(std::size_t marker, GenotypeCode code,
+                                     const FieldFault& fail) const;
+
+    std::size_t subjects_ = 0;
+    std::vector<double> row_;  ///< the multi-trait row being read
+};
+
+}  // namespace zovek
