@@ -6,13 +6,13 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-packages="g++ cmake make libboost-dev libboost-math-dev"
+packages="g++ cmake make pkg-config libboost-dev libboost-math-dev zlib1g-dev libhts-dev"
 tests=ON
 if [ "${1:-}" = "--program-only" ]; then
     shift
     tests=OFF
 else
-    packages="$packages libgtest-dev libgmock-dev plink1.9 slurm-wlm munge"
+    packages="$packages libgtest-dev libgmock-dev plink1.9 bcftools tabix slurm-wlm munge"
 fi
 missing=""
 for p in $packages; do
