@@ -20,24 +20,6 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-/// A binary pair scan of 120 markers (7140 pairs) whose 65535 permutations take far longer
-/// than the tests wait.
-std::string longScanData() {
-    std::string data = "T";
-    for (int m = 0; m < 120; ++m) data += " m" + std::to_string(m);
-    data += "\n";
-    unsigned state = 7;
-    for (int s = 0; s < 300; ++s) {
-        data += std::to_string(s % 2);
-        for (int m = 0; m < 120; ++m) {
-            state = state * 1103515245u + 12345u;
-            data += " " + std::to_string((state >> 16) % 3);
-        }
-        data += "\n";
-    }
-    return data;
-}
-
 Args scan(const std::string& permutations, const std::string& out) {
     return {"--maxT", "--sequential", "-d", "2", "--binary", "--hlo-mode",
             "--one-cell-approach", "--h-vs-l", "-n", "5", "-p", permutations, "-r", "3",
@@ -97,7 +79,7 @@ TEST_F(Faults, UnwritableOutputFolderEndsWithAnErrorAndNoFile) {
 }
 
 TEST_F(Faults, SignalsDuringThePermutationsEndWithTheSignalsStatus) {
-    write("data.txt", longScanData());
+    write("data.txt", pairScanData(300, 120, 7));  // 7140 pairs
     for (const int signal : {SIGTERM, SIGINT}) {
         const RunResult r = runAndSignal(scan("65535", "result.txt"), signal, 400);
         EXPECT_EQ(r.status, 128 + signal);

@@ -16,21 +16,7 @@ Args with(Args args, const Args& extra) {
 }
 
 /// A binary pair scan of 60 markers (1770 pairs): its 65535 permutations take minutes.
-std::string longScanData() {
-    std::string data = "T";
-    for (int m = 0; m < 60; ++m) data += " m" + std::to_string(m);
-    data += "\n";
-    unsigned state = 5;
-    for (int s = 0; s < 200; ++s) {
-        data += std::to_string(s % 2);
-        for (int m = 0; m < 60; ++m) {
-            state = state * 1103515245u + 12345u;
-            data += " " + std::to_string((state >> 16) % 3);
-        }
-        data += "\n";
-    }
-    return data;
-}
+std::string longScanData() { return pairScanData(200, 60, 5); }
 
 const Args kPairs = {"--maxT", "-d", "2", "--binary", "--hlo-mode", "--one-cell-approach",
                      "--h-vs-l", "-n", "3"};

@@ -56,19 +56,7 @@ TEST_F(Progress, OnlyOnStandardErrorAndNeverChangesTheOutput) {
 
 TEST_F(Progress, PermutationsAdvanceWhileTheyRun) {
     // 1770 pairs scan in a moment; their 65535 permutations take far longer than the wait.
-    std::string data = "T";
-    for (int m = 0; m < 60; ++m) data += " m" + std::to_string(m);
-    data += "\n";
-    unsigned state = 11;
-    for (int s = 0; s < 300; ++s) {
-        data += std::to_string(s % 2);
-        for (int m = 0; m < 60; ++m) {
-            state = state * 1103515245u + 12345u;
-            data += " " + std::to_string((state >> 16) % 3);
-        }
-        data += "\n";
-    }
-    write("data.txt", data);
+    write("data.txt", pairScanData(300, 60, 11));
     const RunResult r = runAndSignal(
         {"--maxT", "--sequential", "-d", "2", "--binary", "--hlo-mode", "--one-cell-approach",
          "--h-vs-l", "-n", "5", "-p", "65535", "-r", "3", "--threads", "1", "--progress",

@@ -64,6 +64,22 @@ RunResult runProgram(const std::string& binary, const std::vector<std::string>& 
     return result;
 }
 
+std::string pairScanData(int subjects, int markers, unsigned seed) {
+    std::string data = "T";
+    for (int m = 0; m < markers; ++m) data += " m" + std::to_string(m);
+    data += "\n";
+    unsigned state = seed;
+    for (int s = 0; s < subjects; ++s) {
+        data += std::to_string(s % 2);
+        for (int m = 0; m < markers; ++m) {
+            state = state * 1103515245u + 12345u;
+            data += " " + std::to_string((state >> 16) % 3);
+        }
+        data += "\n";
+    }
+    return data;
+}
+
 std::string readWholeFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream content;

@@ -25,6 +25,11 @@ RunResult runProgram(const std::string& binary, const std::vector<std::string>& 
                      const fs::path& workDir, int signal = 0, int signalAfterMs = 0);
 
 std::string readWholeFile(const fs::path& path);
+
+/// A binary data file of `subjects` subjects (alternately affected) and `markers` markers m0..
+/// with codes 0 to 2 from a fixed linear congruential generator started at `seed`: a pair scan
+/// whose tens of thousands of permutations take far longer than a test waits.
+std::string pairScanData(int subjects, int markers, unsigned seed);
 void writeWholeFile(const fs::path& path, const std::string& content);
 
 /// Every regular file below `root`, by path relative to it, with its content.
