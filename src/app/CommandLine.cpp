@@ -13,6 +13,12 @@ namespace zovek {
 namespace {
 
 const char* const kTooFewArguments = "ERROR! You passed too few arguments";
+
+/// The options that name genotype files read in place of the data file.
+const std::map<std::string, InputOption> kGenotypeFileOptions = {
+    {"--bfile", InputOption::BinaryFileset},
+    {"--vcf", InputOption::Vcf},
+};
 const char* const kConversionOption = "--plink2zovek";
 
 /// An integer value as the C library's atoi reads it: leading blanks, a sign, digits, the
@@ -51,6 +57,27 @@ void claimGroup(OptionGroup& group) {
 }
 
 void fail(const char* message) { throw ZovekError(message); }
+
+/// Phenotypes come with the data file, from the fam file of a binary fileset, or from
+/// "--pheno" for a fileset or a VCF, which holds none.
+void checkPhenotypeSource() {
+    const RunSettings& s = settings;
+    if (!s.phenoNameList.empty() && s.phenoFile.empty())
+        fail("ERROR! The --pheno-name option can only be used with --pheno");
+    switch (s.inputOption) {
+        case InputOption::DataFile:
+            if (!s.phenoFile.empty())
+                fail("ERROR! The --pheno option can only be used with --bfile or --vcf: a data "
+                     "file holds its own traits");
+            break;
+        case InputOption::BinaryFileset:
+            break;
+        case InputOption::Vcf:
+            if (s.phenoFile.empty())
+                fail("ERROR! A VCF file holds no phenotypes: give them with --pheno");
+            break;
+    }
+}
 
 /// The checks of the run settings, in the order in which they are made.
 void checkRunSettings(AlgoOption algo) {
@@ -184,6 +211,7 @@ void checkRunSettings(AlgoOption algo) {
     if (s.expertHashTableParam == 0)
         fail("ERROR! The -e option for setting the number of hash table buckets must be strictly "
              "positive");
+    checkPhenotypeSource();
 }
 
 }  // namespace
@@ -293,6 +321,8 @@ AlgoOption readAnalysisCommandLine(const std::vector<std::string>& args) {
         {"-p1file", fileName("-p1file", s.topFile)},
         {"-p2file", fileName("-p2file", s.permFile)},
         {"-p3prefix", [&](const std::string& v) { s.permFilesPrefix = v; }},
+        {"--pheno", fileName("--pheno", s.phenoFile)},
+        {"--pheno-name", fileName("--pheno-name", s.phenoNameList)},
         {"--threads",
          [&](const std::string& v) {
              const int threads = readInteger(v);
@@ -316,7 +346,15 @@ AlgoOption readAnalysisCommandLine(const std::vector<std::string>& args) {
     const std::size_t last = args.size() - 1;
     for (std::size_t k = 0; k < last; ++k) {
         const std::string& arg = args[k];
-        if (auto flag = flags.find(arg); flag != flags.end()) {
+        if (auto input = kGenotypeFileOptions.find(arg); input != kGenotypeFileOptions.end()) {
+            // The fileset or VCF takes the place of the data file, which is the last argument.
+            if (k + 1 != last) {
+                throw ZovekError("ERROR! The " + arg + " option takes the place of the data file: "
+                                 "give it and its file as the last two arguments");
+            }
+            s.inputOption = input->second;
+            ++k;
+        } else if (auto flag = flags.find(arg); flag != flags.end()) {
             flag->second();
         } else if (auto option = valued.find(arg); option != valued.end()) {
             ++k;

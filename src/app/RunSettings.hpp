@@ -22,6 +22,9 @@ enum class ProgressOption { Auto, On, Off };
 /// How the scans and permutation counts evaluate the candidates: one statistic call after the
 /// other, or blocks of permutations spread over threads (the same results, bit for bit).
 enum class EngineOption { Fast, Straightforward };
+/// Where the subjects come from: the data file, or in its place a PLINK binary fileset
+/// ("--bfile") or a VCF/BCF file ("--vcf"), named by `inFile`.
+enum class InputOption { DataFile, BinaryFileset, Vcf };
 
 struct RunSettings {
     std::string inFile;
@@ -61,6 +64,10 @@ struct RunSettings {
     std::string adjustFilterList;
 
     ProgressOption progressOption = ProgressOption::Auto;
+
+    InputOption inputOption = InputOption::DataFile;
+    std::string phenoFile;      ///< "--pheno": phenotypes of a fileset or VCF by subject
+    std::string phenoNameList;  ///< "--pheno-name": comma-separated columns of `phenoFile`
 
     /// Threads of the scans and counts ("--threads"); 0: one per processor the process may use.
     unsigned threadParam = 0;

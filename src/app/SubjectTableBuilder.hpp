@@ -27,10 +27,12 @@ public:
 
     /// Reads the trait part of a subject, the first `traitFieldAmount()` of `fields`, as the
     /// data file writes it. Returns false when the trait is missing ("NA"): the subject is
-    /// not valid and gives no genotypes. A valid subject's genotypes follow with `addGenotype`.
+    /// not valid and gives no genotypes.
     bool addTrait(const std::vector<std::string>& fields, const FieldFault& fail);
 
-    /// Appends the code of `marker` of the subject added last, the markers in order.
+    /// Appends the next code of `marker`: each marker's codes follow the order in which the
+    /// valid subjects were added, whether a source adds them subject by subject (a data file
+    /// line) or marker by marker (a fileset's column) once every trait is in.
     void addGenotype(std::size_t marker, GenotypeCode code, const FieldFault& fail) {
         if (code < 0 && code != kMissingGenotype) refuseNegative(marker, code, fail);
         if (code > kMaxGenotypeCode) refuseTooLarge(marker, code, fail);

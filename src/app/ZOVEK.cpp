@@ -8,6 +8,7 @@
 
 #include "app/CommandLine.hpp"
 #include "app/DataFileReader.hpp"
+#include "app/InputData.hpp"
 #include "app/RunSettings.hpp"
 #include "app/TemporaryFiles.hpp"
 #include "app/Usage.hpp"
@@ -46,13 +47,37 @@ void completeSeed() {
               << std::endl;
 }
 
-/// Runs that write a result file name it after the input file when "-o" was not given.
+/// `name` without the first of `extensions` it ends in.
+std::string withoutExtension(const std::string& name, std::initializer_list<const char*> extensions) {
+    for (const std::string extension : extensions) {
+        if (name.size() > extension.size() &&
+            name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
+            return name.substr(0, name.size() - extension.size());
+        }
+    }
+    return name;
+}
+
+/// Runs that write a result file name it after the input file when "-o" was not given: the
+/// data file without its last four characters, the fileset's prefix, the VCF without its
+/// extension.
 void completeResultName() {
     const bool writesResult = settings.executionOption == ExecutionOption::Sequential ||
                               settings.parallelStepOption == ParallelStepOption::Pstep3;
     if (!settings.outFile.empty() || !writesResult) return;
     const std::string& in = settings.inFile;
-    const std::string stem = in.size() < 4 ? in : in.substr(0, in.size() - 4);
+    std::string stem;
+    switch (settings.inputOption) {
+        case InputOption::DataFile:
+            stem = in.size() < 4 ? in : in.substr(0, in.size() - 4);
+            break;
+        case InputOption::BinaryFileset:
+            stem = withoutExtension(in, {".bed", ".bim", ".fam"});
+            break;
+        case InputOption::Vcf:
+            stem = withoutExtension(in, {".vcf.gz", ".vcf.bgz", ".vcf", ".bcf"});
+            break;
+    }
     settings.outFile = stem + "_output.txt";
 }
 
@@ -60,7 +85,7 @@ void runAnalysis(const std::vector<std::string>& args) {
     const AlgoOption algo = readAnalysisCommandLine(args);
     completeSeed();
     completeResultName();
-    readInputFile();
+    readInputData();
     resolveMarkerLists();
     checkPlannedOutputs();
     switch (algo) {

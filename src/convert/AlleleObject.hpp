@@ -1,5 +1,5 @@
 // One allele of one marker with the number of times it was seen among the non-missing
-// genotypes of the kept individuals, and the order that makes the first allele the major one.
+// genotypes of the kept individuals.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +11,6 @@ struct AlleleObject {
     char base;             ///< the allele code as written in the pedigree file
     std::uint64_t amount;  ///< occurrences among the non-missing genotypes
 };
-
-/// Decreasing count: `a` comes first when it was seen more often than `b`.
-inline bool compareAlleleObjects(const AlleleObject& a, const AlleleObject& b) {
-    return a.amount > b.amount;
-}
 
 /// Adds `amount` occurrences of `base` to a marker's alleles, appending it when first met, so
 /// that the list keeps the order of first occurrence.

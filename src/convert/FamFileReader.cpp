@@ -10,8 +10,8 @@ FamTable readFamFile(const std::string& famFile, DataTypeOption dataTypeOption) 
     PlinkLineReader reader(famFile, "fam");
     FamTable table;
     while (reader.nextLine()) {
-        reader.nextField();  // family
-        reader.nextField();  // individual
+        const std::string_view family = reader.nextField();
+        const std::string_view individual = reader.nextField();
         const std::string_view father = reader.nextField();
         const std::string_view mother = reader.nextField();
         const std::string_view sex = reader.nextField();
@@ -20,16 +20,20 @@ FamTable readFamFile(const std::string& famFile, DataTypeOption dataTypeOption) 
         if (!reader.nextField().empty()) reader.fail("more than six fields");
 
         const std::size_t position = table.individualAmount++;
+        table.family_vect.emplace_back(family);
+        table.individual_vect.emplace_back(individual);
         if (father != "0" || mother != "0") {
             table.nonfounder_vect.push_back(position);
         } else if (sex == "1") {
             table.male_founder_vect.push_back(position);
         }
-        if (isDroppedPhenotype(phenotype)) {
+        std::optional<std::string> trait =
+            lineTrait(reader, family, individual, phenotype, dataTypeOption);
+        if (!trait) {
             table.dropped_vect.push_back(position);
             continue;
         }
-        table.diagnostic_vect.push_back(traitText(phenotype, dataTypeOption));
+        table.diagnostic_vect.push_back(std::move(*trait));
         table.kept_vect.push_back(position);
     }
     return table;

@@ -12,6 +12,8 @@ namespace zovek {
 
 /// The individuals of a fam file by their position in it, counted from 0.
 struct FamTable {
+    std::vector<std::string> family_vect;        ///< family (FID, column 1) per individual
+    std::vector<std::string> individual_vect;    ///< individual (IID, column 2) per individual
     std::vector<std::string> diagnostic_vect;    ///< trait text per kept individual
     std::vector<std::size_t> kept_vect;          ///< positions of the kept individuals
     std::vector<std::size_t> dropped_vect;       ///< positions of the dropped individuals
@@ -24,8 +26,9 @@ struct FamTable {
 
 /// Reads `famFile` for `BINARY` or `CONTINUOUS` data: family, individual, father, mother, sex
 /// and phenotype. A founder has "0" as father and as mother; sex "1" is male. Individuals whose
-/// phenotype starts with "N" or "n" are dropped. Throws ZovekError on an improper binary phenotype
-/// and on a line of another number of fields than six.
+/// phenotype is missing (see isMissingPhenotype) are dropped. Throws ZovekError on an improper
+/// binary phenotype, naming its line and individual, and on a line of another number of fields
+/// than six.
 FamTable readFamFile(const std::string& famFile, DataTypeOption dataTypeOption);
 
 }  // namespace zovek

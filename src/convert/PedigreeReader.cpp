@@ -1,5 +1,6 @@
-// Reading of a PLINK pedigree file: family, individual, father, mother and sex are skipped, the
-// phenotype becomes the trait text, and every following pair of allele fields is one genotype.
+// Reading of a PLINK pedigree file: father, mother and sex are skipped, the phenotype becomes the
+// trait text (family and individual name it in messages), and every following pair of allele
+// fields is one genotype.
 #include "convert/PedigreeReader.hpp"
 
 #include "convert/PlinkLineReader.hpp"
@@ -9,8 +10,8 @@ namespace zovek {
 
 namespace {
 
-/// Family, individual, father, mother and sex come before the phenotype.
-constexpr int kSkippedFields = 5;
+/// Father, mother and sex come between the individual and the phenotype.
+constexpr int kSkippedFields = 3;
 
 char readAllele(PlinkLineReader& reader, std::string_view field) {
     if (field.size() > 1) {
@@ -52,11 +53,16 @@ PedigreeTable readPedigreeFile(const std::string& pedFile, DataTypeOption dataTy
     PedigreeTable table;
     std::uint64_t firstKeptLine = 0;
     while (reader.nextLine()) {
+        const std::string_view family = reader.nextField();
+        const std::string_view individual = reader.nextField();
         for (int k = 0; k < kSkippedFields; ++k) reader.nextField();
         const std::string_view phenotype = reader.nextField();
         if (phenotype.empty()) reader.fail("fewer than six fields");
-        if (isDroppedPhenotype(phenotype)) continue;
-        table.diagnostic_vect.push_back(traitText(phenotype, dataTypeOption));
+        ++table.individualAmount;
+        std::optional<std::string> trait =
+            lineTrait(reader, family, individual, phenotype, dataTypeOption);
+        if (!trait) continue;
+        table.diagnostic_vect.push_back(std::move(*trait));
 
         std::vector<GenotypeObject> genotype_vect;
         genotype_vect.reserve(table.allele_matrix.size());

@@ -1,10 +1,11 @@
 // The binary conversion in its order: the fileset prefix, bim file, fam file, the bed file
 // checks, the bed file streamed marker by marker into one byte per genotype code, then both
-// output files.
+// output files and the summary on standard error.
 #include "convert/PlinkBinaryConvertor.hpp"
 
 #include <algorithm>
 #include <cstdint>
+#include <iostream>
 
 #include "app/ZovekError.hpp"
 #include "convert/BedFileReader.hpp"
@@ -12,6 +13,7 @@
 #include "convert/BimFileReader.hpp"
 #include "convert/BinaryFilesetPrefix.hpp"
 #include "convert/ConversionFiles.hpp"
+#include "convert/ConversionSummary.hpp"
 #include "convert/FamFileReader.hpp"
 
 namespace zovek {
@@ -74,7 +76,9 @@ PlinkBinaryConvertor::PlinkBinaryConvertor(const std::string& givenPrefix,
                                            DataTypeOption dataTypeOption) {
     checkOutputNames(dataFile, traductionFile);
     const std::string bfilePrefix = binaryFilesetPrefix(givenPrefix);
-    const BimTable bim = readBimFile(bfilePrefix + ".bim");
+    const std::string bimFile = bfilePrefix + ".bim";
+    const BimTable bim = readBimFile(bimFile);
+    const ChromosomeTally chromosomes = tallyChromosomes(bimFile, "bim");
     const std::string famFile = bfilePrefix + ".fam";
     const FamTable fam = readFamFile(famFile, dataTypeOption);
     // The data file reader refuses a file without subjects, so none is written.
@@ -92,6 +96,8 @@ PlinkBinaryConvertor::PlinkBinaryConvertor(const std::string& givenPrefix,
     writeConversionFiles(
         dataFile, traductionFile, bim.snp_names, traduct_matrix, fam.diagnostic_vect,
         [&](std::size_t individual, std::size_t marker) { return codes.code(individual, marker); });
+    writeConversionSummary(std::cerr, fam.individualAmount, fam.diagnostic_vect, dataTypeOption,
+                           chromosomes);
 }
 
 }  // namespace zovek

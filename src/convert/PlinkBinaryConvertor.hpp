@@ -11,8 +11,9 @@ namespace zovek {
 
 class PlinkBinaryConvertor {
   public:
-    /// Runs the whole conversion of the fileset `givenPrefix` names (see binaryFilesetPrefix);
-    /// throws ZovekError on any failure.
+    /// Runs the whole conversion of the fileset `givenPrefix` names (see binaryFilesetPrefix)
+    /// and writes its summary on standard error (see writeConversionSummary); throws ZovekError
+    /// on any failure.
     PlinkBinaryConvertor(const std::string& givenPrefix, const std::string& dataFile,
                          const std::string& traductionFile, DataTypeOption dataTypeOption);
 };

@@ -1,10 +1,14 @@
 // The conversion in its order: map file, pedigree file, the count check, the genotype codes,
-// then both output files, which appear under their real names only once both are complete.
+// then both output files, which appear under their real names only once both are complete, and
+// the summary on standard error.
 #include "convert/PlinkConvertor.hpp"
+
+#include <iostream>
 
 #include "app/InputTables.hpp"
 #include "app/ZovekError.hpp"
 #include "convert/ConversionFiles.hpp"
+#include "convert/ConversionSummary.hpp"
 #include "convert/GenotypeCodes.hpp"
 #include "convert/MapFileReader.hpp"
 #include "convert/PedigreeReader.hpp"
@@ -16,6 +20,7 @@ PlinkConvertor::PlinkConvertor(const std::string& pedFile, const std::string& ma
                                DataTypeOption dataTypeOption) {
     checkOutputNames(dataFile, traductionFile);
     const std::vector<std::string> snp_names = readMapFile(mapFile);
+    const ChromosomeTally chromosomes = tallyChromosomes(mapFile, "map");
     const PedigreeTable table = readPedigreeFile(pedFile, dataTypeOption, snp_names.size());
     if (table.markerAmount() != snp_names.size()) {
         throw ZovekError("ERROR! The amount of SNPs in the ped file (" +
@@ -43,6 +48,8 @@ PlinkConvertor::PlinkConvertor(const std::string& pedFile, const std::string& ma
                              return genotypeCode(traduct_matrix[marker],
                                                  table.snp_matrix[individual][marker]);
                          });
+    writeConversionSummary(std::cerr, table.individualAmount, table.diagnostic_vect,
+                           dataTypeOption, chromosomes);
 }
 
 }  // namespace zovek

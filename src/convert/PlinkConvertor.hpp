@@ -10,7 +10,8 @@ namespace zovek {
 
 class PlinkConvertor {
 public:
-    /// Runs the whole conversion; throws ZovekError on any failure.
+    /// Runs the whole conversion and writes its summary on standard error (see
+    /// writeConversionSummary); throws ZovekError on any failure.
     PlinkConvertor(const std::string& pedFile, const std::string& mapFile,
                    const std::string& dataFile, const std::string& traductionFile,
                    DataTypeOption dataTypeOption);

@@ -14,12 +14,7 @@ using Args = std::vector<std::string>;
 
 constexpr PlinkForm kForms[] = {PlinkForm::PedMap, PlinkForm::Binary};
 
-class ConversionFaults : public ZovekRun {
-  protected:
-    void writeFiles(const std::map<std::string, std::string>& files) const {
-        for (const auto& [name, content] : files) write(name, content);
-    }
-};
+class ConversionFaults : public ZovekRun {};
 
 struct FolderTarget {
     const char* name;
@@ -37,9 +32,9 @@ TEST_F(ConversionFaults, OutputNamingAFolderLeavesBothEarlierFiles) {
             SCOPED_TRACE(std::string(formName(form)) + ", folder as " + target.name);
             fs::remove_all(dir);
             fs::create_directory(dir);
-            writeFiles(plinkFiles(form, "old", {"o1", "o2"}));
+            writeInputs(dir, plinkFiles(form, "old", {"o1", "o2"}));
             ASSERT_EQ(run(conversionArgs(form, "old", "data.txt", "codes.txt")).status, 0);
-            writeFiles(plinkFiles(form, "new", {"n1", "n2", "n3"}));
+            writeInputs(dir, plinkFiles(form, "new", {"n1", "n2", "n3"}));
             fs::create_directory(dir / "taken");
             const auto before = snapshotFiles(dir);
 
@@ -59,8 +54,8 @@ TEST_F(ConversionFaults, SimultaneousConversionsLeaveAMatchingPair) {
         fs::create_directory(dir);
         const std::vector<std::string> markersA = {"a1", "a2"};
         const std::vector<std::string> markersB = {"b1", "b2", "b3"};
-        writeFiles(plinkFiles(form, "a", markersA));
-        writeFiles(plinkFiles(form, "b", markersB));
+        writeInputs(dir, plinkFiles(form, "a", markersA));
+        writeInputs(dir, plinkFiles(form, "b", markersB));
         const std::vector<std::string> inputs = files();
         for (int trial = 0; trial < 60; ++trial) {
             SCOPED_TRACE("trial " + std::to_string(trial));

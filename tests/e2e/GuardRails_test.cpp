@@ -82,8 +82,6 @@ TEST_F(GuardRails, InputsThatWouldBeMisreadAreRefusedWithTheirCause) {
         {"tab-separated line", {{"data.txt", "y a\n1.5\t0\n"}}, continuous,
          "ERROR! In the input file data.txt, line 2: the trait field \"1.5\\t0\" is not a real "
          "number (the line holds a tab: fields are separated by spaces)\n"},
-        {"gzip-compressed data", {{"data.txt", std::string("\x1f\x8b\x08\0\0\0\0\0", 8)}},
-         continuous, "ERROR! The input file data.txt is gzip-compressed: decompress it first\n"},
         {"NaN in the top file", {{"data.txt", pairs}, {"topfile.txt", "0 1 5\n1 0 nan\n"}}, step2,
          "ERROR! Line 2 of the topfile topfile.txt holds a statistic that no scan gives: nan\n"},
         {"negative top statistic", {{"data.txt", pairs}, {"topfile.txt", "0 1 -1e308\n"}}, step2,

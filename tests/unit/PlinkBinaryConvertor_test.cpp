@@ -26,6 +26,7 @@ struct Individual {
     std::string mother;
     std::string phenotype;
     std::string sex = "1";
+    bool missing = false;  ///< a phenotype PLINK reads as missing, left out of the conversion
 };
 
 /// A marker with one genotype letter per individual: '1' and '2' homozygous for the bim allele
@@ -144,26 +145,28 @@ std::string recodedPedigree(const Fileset& fileset) {
     return ped;
 }
 
-/// Individuals of either or unknown sex with unknown or known parents, some dropped for a "nan"
-/// phenotype; markers on autosomes, X, Y and others with missing genotypes, a monomorphic
-/// marker now and then (bim allele "0"), and few individuals, so that equally frequent alleles
-/// are common.
+/// Individuals of either or unknown sex with unknown or known parents, some dropped for one of
+/// the missing phenotypes of their data type (continuous data keep 0 as a value); markers on
+/// autosomes, X, Y and others with missing genotypes, a monomorphic marker now and then (bim
+/// allele "0"), and few individuals, so that equally frequent alleles are common.
 Fileset randomFileset(std::mt19937& generator, std::size_t individuals, std::size_t markers,
                       DataTypeOption type) {
-    const std::vector<std::string> values = {"-0.5", "2.25", "3", "12.125", "-9", "7"};
+    const bool binary = type == DataTypeOption::Binary;
+    const std::vector<std::string> values =
+        binary ? std::vector<std::string>{"1", "2"}
+               : std::vector<std::string>{"-0.5", "2.25", "0", "12.125", "-9.5", "7"};
+    const std::vector<std::string> missing =
+        binary ? std::vector<std::string>{"nan", "NA", "0", "-9"}
+               : std::vector<std::string>{"nan", "NA", "-9"};
     Fileset fileset;
     for (std::size_t k = 0; k < individuals; ++k) {
         Individual individual;
         individual.father = generator() % 3 == 0 ? "pa" : "0";
         individual.mother = generator() % 4 == 0 ? "ma" : "0";
         individual.sex = std::to_string(generator() % 3);
-        if (generator() % 6 == 0) {
-            individual.phenotype = "nan";
-        } else if (type == DataTypeOption::Binary) {
-            individual.phenotype = std::to_string(1 + generator() % 2);
-        } else {
-            individual.phenotype = values[generator() % values.size()];
-        }
+        individual.missing = generator() % 6 == 0;
+        const std::vector<std::string>& phenotypes = individual.missing ? missing : values;
+        individual.phenotype = phenotypes[generator() % phenotypes.size()];
         fileset.individuals.push_back(individual);
     }
     // The chromosomes follow each other in blocks, as PLINK wants them.
@@ -284,7 +287,7 @@ int heterozygousTies(const Fileset& fileset) {
         char first = '-';
         for (std::size_t k = 0; k < fileset.individuals.size(); ++k) {
             const char letter = marker.genotypes[k];
-            if (fileset.individuals[k].phenotype == "nan" || letter == '-') continue;
+            if (fileset.individuals[k].missing || letter == '-') continue;
             if (first == '-') first = letter;
             balance += letter == '1' ? 1 : letter == '2' ? -1 : 0;
         }
@@ -321,7 +324,9 @@ class RandomFilesetTest : public PlinkBinaryConvertorTest {
         for (const RandomCase& c : kRandomCases) {
             SCOPED_TRACE(std::to_string(c.individuals) + " individuals");
             Fileset fileset = randomFileset(generator, c.individuals, c.markers, c.type);
-            fileset.individuals[0].phenotype = c.type == DataTypeOption::Binary ? "2" : "2.25";
+            Individual& first = fileset.individuals[0];  // kept, so that the data file has a line
+            first.phenotype = c.type == DataTypeOption::Binary ? "2" : "2.25";
+            first.missing = false;
             ties += heterozygousTies(fileset);
             writeFileset("r", fileset, padding);
             recode(fileset);
@@ -402,9 +407,11 @@ TEST_F(PlinkBinaryConvertorTest, RefusedFilesetsEndWith255AndLeaveNoFile) {
          "ERROR! In the bim file DIR/x.bim, line 1: more than six fields"},
         {"two-character allele", fam, "1 m1 0 1 A G\n1 m2 0 2 CT T\n", magic + genotypes,
          "ERROR! In the bim file DIR/x.bim, line 2: the allele CT is longer than one character"},
-        {"binary phenotype 0", fam + "f z 0 0 1 0\n", bim, magic + genotypes,
-         "ERROR! This files does not contain proper binary data"},
-        {"every phenotype missing", "f a 0 0 1 NA\nf b 0 0 1 nan\n", bim, magic + "\0\0",
+        {"binary phenotype 3", fam + "\nf\tz 0 0 1 3\n", bim, magic + genotypes,
+         "ERROR! In the fam file DIR/x.fam, line 7: individual \"z\" of family \"f\": the binary "
+         "phenotype \"3\" is not 1 (unaffected), 2 (affected) or missing (0, -9, NA)"},
+        {"every phenotype missing", "f a 0 0 1 NA\nf b 0 0 1 nan\nf c 0 0 1 0\nf d 0 0 1 -9\n",
+         bim, magic + "\0\0",
          "ERROR! The fam file DIR/x.fam holds no individual with a phenotype to convert"},
     };
     for (const RefusedFileset& c : cases) {

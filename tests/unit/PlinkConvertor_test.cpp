@@ -129,19 +129,21 @@ TEST_F(PlinkConvertorTest, WorkedBinaryExampleWritesBothFilesByteForByte) {
 TEST_F(PlinkConvertorTest, ContinuousTiesMissingAllelesAndThreeAlleleMarker) {
     const std::string name20 = "rs_twenty_chars_0001";  // 20 characters: exactly one space
     convert(
-        "a 1 0 0 1 -9   T C  A C  0 A  0 0\n"
+        "a 1 0 0 1 0    T C  A C  0 A  0 0\n"
         "a 2 0 0 2 1.5  C T  G G  C C  0 0\n"
         "a 3 0 0 1 NA   C C  C C  A A  C C\n"
         "a 4 0 0 1 0.25 0 0  G A  A 0  0 0\n"
-        "a 5 0 0 1 nan  C C  C C  A A  C C\n",
+        "a 5 0 0 1 nan  C C  C C  A A  C C\n"
+        "a 6 0 0 1 -9   C C  C C  A A  C C\n",
         "1 tie 0 1\n1 tri 0 2\n1 " + name20 + " 0 3\n1 none 0 4\n", DataTypeOption::Continuous);
     // tie: T 2, C 2 and T met first, so TT 0, TC 1, CC 2; both TC and CT are code 1.
     // tri: G 3, A 2, C 1: GG 0, GA 1, GC 2, AA 3, AC 4, CC 5.
     // name20: "0 A" and "A 0" are missing and count no A, leaving C as the only allele.
-    // none: no allele observed, no code. The -9 phenotype is a value; NA and nan drop the line.
+    // none: no allele observed, no code. The 0 phenotype is a value; NA, nan and -9 drop the
+    // line, whose genotypes would change every marker's major allele if they were counted.
     EXPECT_EQ(read("out.txt"), "D tie tri " + name20 +
                                    " none \n"
-                                   "-9 1 4 -9 -9 \n"
+                                   "0 1 4 -9 -9 \n"
                                    "1.5 1 0 0 -9 \n"
                                    "0.25 -9 1 -9 -9 \n");
     EXPECT_EQ(read("tr.txt"), markerBlock("tie", {"TT", "TC", "CC"}) +
@@ -259,21 +261,26 @@ TEST_F(PlinkConvertorTest, RefusedInputsEndWith255AndLeaveNoFile) {
          "ERROR! Unable to open the map file"},
         {"no ped file", std::nullopt, map2, DataTypeOption::Binary,
          "ERROR! Unable to open the ped file"},
-        {"binary phenotype 0", "f i 0 0 1 1 A A C C\nf j 0 0 1 0 A A C C\n", map2,
-         DataTypeOption::Binary, "ERROR! This files does not contain proper binary data"},
-        {"binary phenotype -9", "f i 0 0 1 -9 A A C C\n", map2, DataTypeOption::Binary,
-         "ERROR! This files does not contain proper binary data"},
-        {"binary phenotype 2.0", "f i 0 0 1 2.0 A A C C\n", map2, DataTypeOption::Binary,
-         "ERROR! This files does not contain proper binary data"},
+        {"binary phenotype 2.0", "f i 0 0 1 1 A A C C\n\ng\tj 0 0 1 2.0 A A C C\n", map2,
+         DataTypeOption::Binary,
+         "ERROR! In the ped file DIR/x.ped, line 3: individual \"j\" of family \"g\": the "
+         "binary phenotype \"2.0\" is not 1 (unaffected), 2 (affected) or missing (0, -9, NA)"},
         {"counts differ", "f i 0 0 1 1 A A C C\n", map2 + "1 c 0 3\n", DataTypeOption::Binary,
          "ERROR! The amount of SNPs in the ped file (2) is different than the amount of SNPs in "
          "the map file (3)"},
-        {"no kept individual", "f i 0 0 1 NA A A C C\n", map2, DataTypeOption::Continuous,
+        {"no kept individual", "f i 0 0 1 NA A A C C\nf j 0 0 1 -9 A A C C\n", map2,
+         DataTypeOption::Continuous,
+         "ERROR! The amount of SNPs in the ped file (0) is different than the amount of SNPs in "
+         "the map file (2)"},
+        {"no kept binary individual", "f i 0 0 1 0 A A C C\nf j 0 0 1 -9 A A C C\n", map2,
+         DataTypeOption::Binary,
          "ERROR! The amount of SNPs in the ped file (0) is different than the amount of SNPs in "
          "the map file (2)"},
         // Like the binary check, which runs on every line, the count check waits for the end.
         {"phenotype fault before count check", "f i 0 0 1 1 A A\nf j 0 0 1 3 A A\n", map2,
-         DataTypeOption::Binary, "ERROR! This files does not contain proper binary data"},
+         DataTypeOption::Binary,
+         "ERROR! In the ped file DIR/x.ped, line 2: individual \"j\" of family \"f\": the "
+         "binary phenotype \"3\" is not 1 (unaffected), 2 (affected) or missing (0, -9, NA)"},
         {"map line of one field", "f i 0 0 1 1 A A C C\n", "1 a 0 1\n\nb\n", DataTypeOption::Binary,
          "ERROR! In the map file DIR/x.map, line 3: a marker line needs at "
          "least two fields"},

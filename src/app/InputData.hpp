@@ -1,0 +1,10 @@
+// The subjects of the run from the source the command line names: the data file, a PLINK
+// binary fileset or a VCF/BCF file, each read into the same input tables.
+#pragma once
+
+namespace zovek {
+
+/// Reads `settings.inFile` as `settings.inputOption` says into `tables`.
+void readInputData();
+
+}  // namespace zovek

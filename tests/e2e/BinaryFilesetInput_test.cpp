@@ -1,0 +1,218 @@
+// Analyses straight from a PLINK binary fileset ("--bfile", with the fam file's phenotypes or
+// "--pheno") against the same data converted to a data file first: the result, top and
+// permutation files and the standard output must be the very same bytes, for every data type.
+#include "SameAnalysis.hpp"
+
+namespace zovek_test {
+namespace {
+
+const char* const kPlink = "/usr/bin/plink1.9";
+
+class BinaryFilesetInput : public SameAnalysis {
+protected:
+    void SetUp() override {
+        SameAnalysis::SetUp();
+        if (!fs::exists(kPlink)) GTEST_SKIP() << "needs plink1.9 to make the filesets";
+    }
+
+    /// A simulated fileset `name` of 80 individuals and 12 markers with 5% missing genotypes,
+    /// case/control or quantitative phenotypes, some of them PLINK's missing values.
+    void makeFileset(const std::string& name, bool quantitative) {
+        Args args = {"--dummy", "80", "12", "0.05"};
+        if (quantitative) args.push_back("scalar-pheno");
+        args = with(args, {"--seed", "5", "--make-bed", "--out", name});
+        ASSERT_EQ(runProgram(kPlink, args, dir).status, 0);
+        auto fam = splitLines(read(name + ".fam"));
+        std::string text;
+        for (std::size_t k = 0; k < fam.size(); ++k) {
+            if (k % 9 == 4) fam[k][5] = "-9";
+            if (!quantitative && k % 13 == 6) fam[k][5] = "0";
+            if (k % 17 == 8) fam[k][5] = "NA";
+            for (const std::string& field : fam[k]) text += field + ' ';
+            text.back() = '\n';
+        }
+        write(name + ".fam", text);
+    }
+
+    /// The conversion of fileset `name` with its fam phenotypes into `data`.
+    void convert(const std::string& name, const char* type, const std::string& data) {
+        const RunResult r = run({"--plink2zovek", "-bfile", name, "-o", data, "-tr", "tr.txt", type});
+        ASSERT_EQ(r.status, 0) << r.out;
+    }
+};
+
+const Args kPairs = {"--maxT", "-d", "2", "--hlo-mode", "--one-cell-approach", "--two-tests",
+                     "-m", "5", "-n", "4"};
+
+TEST_F(BinaryFilesetInput, FamPhenotypesGiveTheConvertedAnalysis) {
+    struct Case {
+        const char* type;
+        bool quantitative;
+    };
+    for (const Case c : {Case{"--binary", false}, Case{"--continuous", true}}) {
+        const std::string name = c.quantitative ? "quant" : "cc";
+        makeFileset(name, c.quantitative);
+        convert(name, c.type, name + ".txt");
+        const Args options = with(kPairs, {c.type});
+        EXPECT_EQ(outputs(options, {"--bfile", name}, name + "_direct"),
+                  outputs(options, {name + ".txt"}, name + "_converted"))
+            << c.type;
+    }
+}
+
+TEST_F(BinaryFilesetInput, PhenotypeFileColumnsGiveTheConvertedAnalysis) {
+    makeFileset("study", true);
+    // Phenotypes by ID for the individuals of the fam file in another order, one of them
+    // unknown, two with missing values, and survival times with their status.
+    const auto fam = splitLines(read("study.fam"));
+    std::string pheno = "FID IID time status a b\n";
+    std::map<std::string, std::vector<std::string>> traits;  // by IID, as the data file writes
+    for (std::size_t k = fam.size(); k-- > 0;) {
+        if (k % 11 == 3) continue;  // not in the phenotype file: left out
+        const std::string time = k % 7 == 2 ? "-9" : std::to_string(1 + (k * 37) % 50) + ".5";
+        const std::string status = std::to_string(k % 3 == 0 ? 0 : 1);
+        const std::string a = std::to_string(static_cast<int>(k % 10) - 4);
+        const std::string b = k % 5 == 1 ? "NA" : std::to_string((k * 13) % 17) + ".25";
+        pheno += fam[k][0] + ' ' + fam[k][1] + ' ' + time + ' ' + status + ' ' + a + ' ' + b + '\n';
+        traits[fam[k][1]] = {time, status, a, b};
+    }
+    pheno += "nobody nobody 1 1 1 1\n";
+    write("pheno.txt", pheno);
+
+    // The reference: the fileset converted with the kept individuals marked by the fam file,
+    // then the trait columns replaced by the phenotype file's.
+    struct Case {
+        Args options;
+        Args names;
+        std::vector<int> columns;  // of time, status, a, b
+    };
+    const std::vector<Case> cases = {
+        {with(kPairs, {"--survival"}), {"--pheno-name", "time,status"}, {0, 1}},
+        {with(kPairs, {"--multi-traits", "-t", "2"}), {"--pheno-name", "b,a"}, {3, 2}},
+        {with(kPairs, {"--continuous"}), {"--pheno-name", "a"}, {2}},
+        {with(kPairs, {"--continuous"}), {}, {0}},  // the first column without a name
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        const std::string tag = "case" + std::to_string(++number);
+        // The trait fields of an individual the analysis keeps; none when it is left out.
+        const auto keptTraits = [&](const std::vector<std::string>& line) {
+            std::vector<std::string> kept;
+            const auto found = traits.find(line[1]);
+            if (found == traits.end()) return kept;
+            for (const int column : c.columns) {
+                const std::string& value = found->second[column];
+                if (value == "-9" || value == "NA") return std::vector<std::string>{};
+                kept.push_back(value);
+            }
+            return kept;
+        };
+        std::string markedFam;
+        for (const auto& line : fam) {
+            for (std::size_t f = 0; f < 5; ++f) markedFam += line[f] + ' ';
+            markedFam += keptTraits(line).empty() ? "-9\n" : "1\n";
+        }
+        fs::copy_file(dir / "study.bed", dir / (tag + ".bed"), fs::copy_options::overwrite_existing);
+        fs::copy_file(dir / "study.bim", dir / (tag + ".bim"), fs::copy_options::overwrite_existing);
+        write(tag + ".fam", markedFam);
+        convert(tag, "--continuous", tag + "_marked.txt");
+        // The converted rows follow the fam order of the kept individuals.
+        const auto rows = splitLines(read(tag + "_marked.txt"));
+        std::string data;
+        for (const int column : c.columns) data += "t" + std::to_string(column) + ' ';
+        for (std::size_t f = 1; f < rows[0].size(); ++f) data += rows[0][f] + ' ';
+        data.back() = '\n';
+        std::size_t row = 1;
+        for (const auto& line : fam) {
+            const std::vector<std::string> kept = keptTraits(line);
+            if (kept.empty()) continue;
+            ASSERT_LT(row, rows.size()) << tag;
+            for (const std::string& value : kept) data += value + ' ';
+            for (std::size_t f = 1; f < rows[row].size(); ++f) data += rows[row][f] + ' ';
+            data.back() = '\n';
+            ++row;
+        }
+        ASSERT_EQ(row, rows.size()) << tag;
+        write(tag + "_data.txt", data);
+        EXPECT_EQ(outputs(c.options, with(with({"--pheno", "pheno.txt"}, c.names), {"--bfile", "study"}),
+                          tag + "_direct"),
+                  outputs(c.options, {tag + "_data.txt"}, tag + "_converted"))
+            << tag;
+    }
+}
+
+TEST_F(BinaryFilesetInput, BadFilesetsAndPhenotypesAreRefused) {
+    makeFileset("study", false);
+    const std::string bed = read("study.bed");
+    write("short.bed", bed.substr(0, bed.size() - 1));
+    fs::copy_file(dir / "study.bim", dir / "short.bim");
+    fs::copy_file(dir / "study.fam", dir / "short.fam");
+    write("extra.fam", read("study.fam") + "x y 0 0 1 1\n");
+    fs::copy_file(dir / "study.bed", dir / "extra.bed");
+    fs::copy_file(dir / "study.bim", dir / "extra.bim");
+    write("twice.txt", "FID IID y\nper1 per1 2\nper1 per1 1\n");
+    write("unnamed.txt", "FID IID y\nper1 per1 2\n");
+    write("nohead.txt", "per1 per1 2\n");
+    write("badcode.txt", "per1 per1 3\n");
+    const Args binary = with(kPairs, {"--binary", "--sequential", "-p", "9", "-r", "1"});
+    struct Case {
+        Args args;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {with(binary, {"--bfile", "short"}), "ERROR! "},
+        {with(binary, {"--bfile", "extra"}), "ERROR! "},
+        {with(binary, {"--bfile", "none"}),
+         "ERROR! Unable to open the binary fileset none: none of the files none.bed, none.bim, "
+         "none.fam exists\n"},
+        {with(binary, {"--pheno", "twice.txt", "--bfile", "study"}),
+         "ERROR! In the phenotype file twice.txt, line 3: the subject per1 per1 is listed twice "
+         "(first on line 2)\n"},
+        {with(binary, {"--pheno", "unnamed.txt", "--pheno-name", "z", "--bfile", "study"}),
+         "ERROR! In the phenotype file unnamed.txt, line 1: the header has no column z\n"},
+        {with(binary, {"--pheno", "nohead.txt", "--pheno-name", "y", "--bfile", "study"}),
+         "ERROR! In the phenotype file nohead.txt, line 1: --pheno-name needs a header line "
+         "\"FID IID names...\"\n"},
+        {with(binary, {"--pheno", "badcode.txt", "--bfile", "study"}),
+         "ERROR! In the phenotype file badcode.txt, line 1: the binary phenotype \"3\" is not 1 "
+         "(unaffected), 2 (affected) or missing (0, -9, NA)\n"},
+        {with(binary, {"--pheno", "unnamed.txt", "--pheno-name", "y,y", "--bfile", "study"}),
+         "ERROR! The --pheno-name option names 2 columns where the trait needs 1\n"},
+        {with(with(kPairs, {"--survival", "--sequential", "-p", "9", "-r", "1"}), {"--bfile", "study"}),
+         "ERROR! A fam file holds one phenotype: give the survival or multi-trait phenotypes of a "
+         "binary fileset with --pheno\n"},
+        {with(binary, {"--bfile", "study", "-o", "x.txt", "study"}),
+         "ERROR! The --bfile option takes the place of the data file: give it and its file as "
+         "the last two arguments\n"},
+        {with(binary, {"--pheno", "twice.txt", "data.txt"}),
+         "ERROR! The --pheno option can only be used with --bfile or --vcf: a data file holds "
+         "its own traits\n"},
+        {with(binary, {"--pheno-name", "y", "--bfile", "study"}),
+         "ERROR! The --pheno-name option can only be used with --pheno\n"},
+    };
+    for (const Case& c : cases) {
+        const auto before = files();
+        const RunResult r = run(c.args);
+        EXPECT_EQ(r.status, 255) << c.out;
+        if (c.out == "ERROR! ") {
+            EXPECT_EQ(r.out.rfind("ERROR! ", 0), 0u) << r.out;
+        } else {
+            EXPECT_EQ(r.out, c.out);
+        }
+        EXPECT_EQ(files(), before) << c.out;
+    }
+}
+
+TEST_F(BinaryFilesetInput, TheResultIsNamedAfterThePrefix) {
+    makeFileset("study", false);
+    for (const char* given : {"study", "study.bed"}) {
+        const RunResult r = run(with(kPairs, {"--binary", "--sequential", "-p", "5", "-r", "2",
+                                              "--bfile", given}));
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_TRUE(exists("study_output.txt")) << given;
+        fs::remove(dir / "study_output.txt");
+    }
+}
+
+}  // namespace
+}  // namespace zovek_test
