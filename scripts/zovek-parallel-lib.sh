@@ -1,7 +1,8 @@
 # Shared by the drivers of a parallel maxT analysis (scripts/zovek-parallel on one machine,
 # scripts/slurm/zovek-slurm-submit on a SLURM cluster): their command line and input checks,
 # the split of the permutations and the seeds of the step-2 runs, and the three steps themselves.
-# Sourced by bash, never run on its own.
+# Sourced by the drivers and by scripts/slurm/zovek-step.sbatch; run as a command, it performs
+# single steps for a workflow manager that orders them itself (see the end of this file).
 #
 # Work folder layout (everything a run writes apart from the result file):
 #   zovek-parallel.settings   the checked inputs, read back by every step
@@ -20,9 +21,9 @@
 ZP_SCRIPTS_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # The program's options that take a value: the next argument, whatever it looks like.
-ZP_VALUED_OPTIONS=" -t -d -n -p -r -f -o -c -h -m -a -e -p1file -p2file -p3amount -p3prefix "
+ZP_VALUED_OPTIONS=" -t -d -n -p -r -f -o -c -h -m -a -e -p1file -p2file -p3amount -p3prefix --threads "
 # The options the drivers set themselves for every step.
-ZP_DRIVER_OPTIONS=" --maxT --minP --margP --sequential --parallel --pstep1 --pstep2 --pstep3 -p -r -p1file -p2file -p3amount -p3prefix --plink2zovek "
+ZP_DRIVER_OPTIONS=" --maxT --minP --margP --sequential --parallel --pstep1 --pstep2 --pstep3 -p -r -p1file -p2file -p3amount -p3prefix --plink2zovek --threads "
 
 zp_die() {
     echo "$ZP_NAME: ERROR! $*" >&2
@@ -50,20 +51,21 @@ zp_read_count() {
 }
 
 # Reads the driver options up to "--", then the program's options and the data file.
-# Sets ZP_RUNS, ZP_JOBS, ZP_PERMS, ZP_SEED, ZP_WORK, ZP_OPTIONS (array), ZP_DATA,
+# Sets ZP_RUNS, ZP_JOBS, ZP_THREADS, ZP_PERMS, ZP_SEED, ZP_WORK, ZP_OPTIONS (array), ZP_DATA,
 # ZP_RESULT and ZP_SBATCH (array; only accepted when ZP_ACCEPTS_SBATCH is 1).
 zp_parse_args() {
-    ZP_RUNS="" ZP_JOBS="" ZP_PERMS="" ZP_SEED="" ZP_WORK="" ZP_RESULT=""
+    ZP_RUNS="" ZP_JOBS="" ZP_THREADS="" ZP_PERMS="" ZP_SEED="" ZP_WORK="" ZP_RESULT=""
     ZP_OPTIONS=() ZP_SBATCH=()
     while (($# > 0)); do
         case $1 in
             --help) zp_print_usage; exit 0 ;;
             --) shift; break ;;
-            --runs | --jobs | --permutations | --seed | --workdir | --sbatch)
+            --runs | --jobs | --threads | --permutations | --seed | --workdir | --sbatch)
                 (($# >= 2)) || zp_usage_error "$1 needs a value"
                 case $1 in
                     --runs) ZP_RUNS=$2 ;;
                     --jobs) ZP_JOBS=$2 ;;
+                    --threads) ZP_THREADS=$2 ;;
                     --permutations) ZP_PERMS=$2 ;;
                     --seed) ZP_SEED=$2 ;;
                     --workdir) ZP_WORK=$2 ;;
@@ -104,13 +106,17 @@ zp_absolute() {
     if [[ $1 == /* ]]; then echo "$1"; else echo "$PWD/$1"; fi
 }
 
-# The program binary: $ZOVEK, else zovek on the PATH, else the build tree of this checkout.
+# The program binary: $ZOVEK, else the zovek next to the driver (once installed, both are in
+# PREFIX/bin), else zovek on the PATH, else the build tree of this checkout.
 zp_find_zovek() {
-    local candidate
+    local candidate beside
+    beside=$(dirname "$(readlink -f "$0")")/zovek
     if [[ -n ${ZOVEK:-} ]]; then
         candidate=$ZOVEK
         [[ $candidate == */* ]] || candidate=$(command -v -- "$candidate") || candidate=$ZOVEK
         [[ -f $candidate && -x $candidate ]] || zp_usage_error "ZOVEK=$ZOVEK is not an executable file"
+    elif [[ -f $beside && -x $beside ]]; then
+        candidate=$beside
     elif candidate=$(command -v zovek); then
         :
     elif [[ -x $ZP_SCRIPTS_DIR/../build/zovek ]]; then
@@ -129,6 +135,7 @@ zp_check_inputs() {
     [[ -n $ZP_WORK ]] || zp_usage_error "--workdir is required"
     zp_read_count ZP_RUNS --runs 1 65535
     [[ -z $ZP_JOBS ]] || zp_read_count ZP_JOBS --jobs 1 65535
+    [[ -z $ZP_THREADS ]] || zp_read_count ZP_THREADS --threads 1 65535
     # The program keeps the permutation count and every count in 16 bits, and every run needs
     # at least one permutation.
     zp_read_count ZP_PERMS --permutations "$ZP_RUNS" 65535 "at least one per run"
@@ -230,14 +237,34 @@ zp_log_run() {
     echo "$(date '+%Y-%m-%d %H:%M:%S') $*" >> "$ZP_WORK/log/runs.log"
 }
 
-# Runs the program with the common options; its output goes to the log $1. On failure prints
-# what the program said and returns non-zero. The program runs in the background, so that a
-# signal trap of the calling shell runs at once, not only once the program has ended.
+# On signal number $1: stops the running background jobs, waits for them and exits with
+# 128 + $1. The jobs get SIGTERM whatever the signal: background jobs of a shell without job
+# control ignore SIGINT.
+zp_stop() {
+    local pids
+    pids=$(jobs -pr)
+    # shellcheck disable=SC2086
+    [[ -z $pids ]] || kill -s TERM $pids 2> /dev/null || true
+    wait
+    exit $((128 + $1))
+}
+
+# Makes SIGTERM and SIGINT stop the program started by this shell (zp_run_zovek) before the
+# shell ends.
+zp_stop_on_signals() {
+    trap 'zp_stop 15' TERM
+    trap 'zp_stop 2' INT
+}
+
+# Runs the program with the common options and ZP_THREADS threads; its output goes to the log
+# $1. On failure prints what the program said and returns non-zero. The program runs in the
+# background, so that a signal trap of the calling shell runs at once, not only once the program
+# has ended.
 zp_run_zovek() {
     local log=$1 what=$2 status=0
     shift 2
-    "$ZP_ZOVEK" --maxT --parallel "$@" -p1file "$(zp_top_file)" "${ZP_OPTIONS[@]}" "$ZP_DATA" \
-        > "$log" 2>&1 &
+    "$ZP_ZOVEK" --maxT --parallel --threads "$ZP_THREADS" "$@" -p1file "$(zp_top_file)" \
+        "${ZP_OPTIONS[@]}" "$ZP_DATA" > "$log" 2>&1 &
     wait $! || status=$?
     if ((status != 0)); then
         echo "$ZP_NAME: ERROR! $what failed with status $status; its output ($log):" >&2
@@ -313,3 +340,50 @@ zp_step3() {
     [[ -f $ZP_RESULT ]] || zp_die "step 3 wrote no result file $ZP_RESULT"
     zp_note "result written to $ZP_RESULT"
 }
+
+# Runs step $1 (1, 2 or 3) on the work folder $2 with $3 threads, from the inputs recorded there
+# by zp_write_settings; step 2 runs the run $4.
+zp_run_step() {
+    local step=$1 work=$2 threads=$3 run=${4:-}
+    zp_load_settings "$work"
+    if [[ ! $threads =~ ^[1-9][0-9]{0,4}$ ]] || ((threads > 65535)); then
+        zp_die "the thread count must be a whole number from 1 to 65535, not '$threads'"
+    fi
+    ZP_THREADS=$threads
+    case $step in
+        1) zp_step1 ;;
+        2)
+            if [[ ! $run =~ ^[1-9][0-9]{0,4}$ ]] || ((run > ZP_RUNS)); then
+                zp_die "step 2 needs a run number from 1 to $ZP_RUNS, not '$run'"
+            fi
+            zp_step2 "$run" ;;
+        3) zp_step3 ;;
+        *) zp_die "unknown step $step" ;;
+    esac
+}
+
+# Run as a command, the library serves a workflow manager that orders the steps and tracks their
+# files itself (workflow/Snakefile): "settings" checks the inputs, given as to the drivers, and
+# records them in the work folder; "step" runs one step from them. Stopped by SIGTERM or SIGINT,
+# a step stops the program first.
+if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
+    set -euo pipefail
+    ZP_NAME=$(basename "$0")
+    zp_stop_on_signals
+    zp_print_usage() {
+        cat <<USAGE
+Usage: $ZP_NAME settings --runs K --permutations P --seed S --workdir DIR
+           -- OPTIONS... DATAFILE
+       $ZP_NAME step 1|2|3 DIR THREADS [RUN]
+
+"settings" checks the inputs, as zovek-parallel takes them, and records them in DIR; "step"
+runs one step from them with THREADS threads (step 2: the run RUN).
+USAGE
+    }
+    case ${1:-} in
+        --help) zp_print_usage ;;
+        settings) shift; zp_prepare "$@"; zp_write_settings ;;
+        step) shift; zp_run_step "$@" ;;
+        *) zp_usage_error "the first argument must be 'settings' or 'step'" ;;
+    esac
+fi

@@ -89,10 +89,28 @@ run_driver() {
 }
 
 # Writes to $1 a stand-in for zovek that fails like the program for step-2 run 2 (the run whose
-# permutation file is permut2.txt) and runs the real program otherwise.
+# permutation file is permut2.txt), when $2 is given only while the file $2 exists, and runs the
+# real program otherwise.
 make_failing_zovek() {
-    printf '#!/bin/sh\ncase "$*" in *permut2.txt*) echo "ERROR! simulated"; exit 255;; esac\nexec %q "$@"\n' \
-        "$ZOVEK" > "$1"
+    local failing='echo "ERROR! simulated"; exit 255'
+    [[ -z ${2:-} ]] || failing="if [ -e $(printf %q "$2") ]; then $failing; fi"
+    printf '#!/bin/sh\ncase "$*" in *permut2.txt*) %s;; esac\nexec %q "$@"\n' "$failing" "$ZOVEK" > "$1"
+    chmod +x "$1"
+}
+
+# Writes to $1 a stand-in for zovek that appends its arguments to the file $2, one line a call,
+# and runs the real program.
+make_recording_zovek() {
+    printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> %q\nexec %q "$@"\n' "$2" "$ZOVEK" > "$1"
+    chmod +x "$1"
+}
+
+# Writes to $1 a stand-in for zovek whose step-2 runs print "waiting" and wait for the file $2
+# to exist before they run the real program. Told to stop while they wait, they take 3 seconds
+# to end.
+make_gated_zovek() {
+    printf '#!/bin/sh\ncase "$*" in *--pstep2*)\n    trap "sleep 3; exit 143" TERM\n    echo waiting\n    while [ ! -e %q ]; do sleep 0.1; done ;;\nesac\nexec %q "$@"\n' \
+        "$2" "$ZOVEK" > "$1"
     chmod +x "$1"
 }
 

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Tests of the local parallel maxT driver, one behaviour per call:
-#   zovek_parallel_test.sh ZOVEK chained|resume|failing|inputs|signals|lock
+#   zovek_parallel_test.sh ZOVEK chained|resume|failing|inputs|threads|signals|lock
 source "$(dirname "${BASH_SOURCE[0]}")/test-lib.sh"
 
 # Permutation counts as run in steps by hand: step 1, step-2 runs with the seeds BASE + k and
@@ -140,6 +140,8 @@ test_inputs() {
 --runs must be a whole number from 1|--runs 0 --permutations 10 --seed 1 --workdir @W@ -- @A@ @D@
 --runs is required|--permutations 10 --seed 1 --workdir @W@ -- @A@ @D@
 --jobs must be a whole number from 1|@GOOD@ --jobs 0 -- @A@ @D@
+--threads must be a whole number from 1|@GOOD@ --threads 0 -- @A@ @D@
+--threads needs a value|@GOOD@ --threads
 --permutations must be a whole number from 2 to 65535|--runs 2 --permutations 65536 --seed 1 --workdir @W@ -- @A@ @D@
 --permutations must be a whole number from 4 to 65535|--runs 4 --permutations 3 --seed 1 --workdir @W@ -- @A@ @D@
 --permutations must be a whole number|--runs 2 --permutations 1e3 --seed 1 --workdir @W@ -- @A@ @D@
@@ -150,10 +152,69 @@ data file not found|@GOOD@ -- @A@ @D@.missing
 no data file|@GOOD@ --
 -p is set by|@GOOD@ -- @A@ -p 10 @D@
 --sequential is set by|@GOOD@ -- --sequential @A@ @D@
+--threads is set by|@GOOD@ -- @A@ --threads 2 @D@
 unknown option: -d|@GOOD@ @A@ @D@
 is not an executable file|ZOVEK=/nonexistent/zovek @GOOD@ -- @A@ @D@
 EOF
     pass "bad inputs are refused before anything runs"
+}
+
+# The processors this process may run on, one number a line.
+allowed_cpus() {
+    local parts part
+    IFS=, read -ra parts < <(awk '$1 == "Cpus_allowed_list:" { print $2 }' /proc/self/status)
+    for part in "${parts[@]}"; do
+        if [[ $part == *-* ]]; then seq "${part%-*}" "${part#*-}"; else echo "$part"; fi
+    done
+}
+
+# --jobs and --threads: unless both are given, the runs at a time and the threads of each share
+# the processors of the driver's affinity mask, set here with taskset to one processor and to
+# two; every step runs the program with the threads, and the result does not depend on them.
+test_threads() {
+    local calls=$SCRATCH/calls recorder=$SCRATCH/recording-zovek cpus masks=() n=0
+    local size jobs threads expect_jobs expect_threads args what out=$SCRATCH/out
+    make_recording_zovek "$recorder" "$calls"
+    # nproc would follow these instead of the mask.
+    unset OMP_NUM_THREADS OMP_THREAD_LIMIT
+    mapfile -t cpus < <(allowed_cpus)
+    masks[1]=${cpus[0]}
+    ((${#cpus[@]} < 2)) || masks[2]=${cpus[0]},${cpus[1]}
+    while read -r size jobs threads expect_jobs expect_threads; do
+        if [[ -z ${masks[size]:-} ]]; then
+            echo "note: this process may run on one processor only; the rows for two are left out"
+            continue
+        fi
+        [[ $(taskset -c "${masks[size]}" nproc) == "$size" ]] ||
+            fail "nproc under taskset -c ${masks[size]} is not $size"
+        args=()
+        [[ $jobs == - ]] || args+=(--jobs "$jobs")
+        [[ $threads == - ]] || args+=(--threads "$threads")
+        what="$size processor(s), ${args[*]:-no --jobs or --threads}"
+        rm -f "$calls"
+        ((++n))
+        ZOVEK=$recorder taskset -c "${masks[size]}" "$DRIVER" --runs 3 "${args[@]}" --permutations 30 \
+            --seed 4 --workdir "$SCRATCH/work$n" -- "${ANALYSIS[@]}" -o "$SCRATCH/result$n.txt" "$DATA" \
+            > "$out" || fail "$what: the driver failed"
+        grep -qx "zovek-parallel: 3 step-2 runs, at most $expect_jobs at a time; every step runs with --threads $expect_threads" "$out" ||
+            fail "$what: expected $expect_jobs runs at a time with $expect_threads threads, got: $(head -n 1 "$out")"
+        [[ $(grep -c -- "--pstep" "$calls") == 5 && $(grep -c -- " --threads $expect_threads " "$calls") == 5 ]] ||
+            fail "$what: not every step ran with --threads $expect_threads: $(cat "$calls")"
+        same_file "$SCRATCH/result1.txt" "$SCRATCH/result$n.txt" "$what: the result"
+    done <<'EOF'
+1 - - 1 1
+1 3 - 3 1
+1 - 2 1 2
+1 2 3 2 3
+2 - - 2 1
+2 1 - 1 2
+2 2 - 2 1
+2 3 - 3 1
+2 - 1 2 1
+2 - 2 1 2
+2 - 3 1 3
+EOF
+    pass "--jobs and --threads default to the processors of the affinity mask; every step gets --threads"
 }
 
 # start_driver NAME ARGS...: starts the driver in the background with its output in
@@ -180,15 +241,6 @@ expect_stopped() {
     ((status == $1)) || fail "$DRIVER_NAME: status $status after the signal, expected $1: $(driver_output)"
     left=$(processes_naming "$2/topfile.txt")
     [[ -z $left ]] || fail "$DRIVER_NAME: runs left after it ended: $(ps -ww -o args= -p "${left//$'\n'/,}")"
-}
-
-# Writes to $1 a stand-in for zovek whose step-2 runs print "waiting" and wait for the file $2
-# to exist before they run the real program. Told to stop while they wait, they take 3 seconds
-# to end.
-make_gated_zovek() {
-    printf '#!/bin/sh\ncase "$*" in *--pstep2*)\n    trap "sleep 3; exit 143" TERM\n    echo waiting\n    while [ ! -e %q ]; do sleep 0.1; done ;;\nesac\nexec %q "$@"\n' \
-        "$2" "$ZOVEK" > "$1"
-    chmod +x "$1"
 }
 
 # wait_for_gated WORK RUN...: waits until the listed step-2 runs of the driver started last wait
@@ -219,7 +271,7 @@ test_signals() {
     # seconds.
     make_data "$big" 1000 120
     local args=(--runs 4 --jobs 2 --permutations 65535 --seed 3 --workdir "$work"
-        -- "${ANALYSIS[@]}" --threads 1 -o "$SCRATCH/result.txt" "$big")
+        --threads 1 -- "${ANALYSIS[@]}" -o "$SCRATCH/result.txt" "$big")
     start_driver first "${args[@]}"
     WATCH_PID=$DRIVER_PID wait_for 30 step2_running "$work/permut" ||
         fail "no step-2 run started: $(driver_output)"
@@ -286,6 +338,6 @@ test_lock() {
 }
 
 case ${2:-} in
-    chained | resume | failing | inputs | signals | lock) "test_$2" ;;
+    chained | resume | failing | inputs | threads | signals | lock) "test_$2" ;;
     *) fail "unknown test '${2:-}'" ;;
 esac
