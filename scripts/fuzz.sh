@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-targets=${*:-datafile topfile permutfiles pedmap bedfileset cmdline vcf}
+targets=${*:-datafile topfile permutfiles pedmap bedfileset cmdline vcf phenofile}
 build="build-fuzz"
 jobs=$(nproc 2>/dev/null || echo 2)
 
