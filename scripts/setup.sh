@@ -12,7 +12,7 @@ if [ "${1:-}" = "--program-only" ]; then
     shift
     tests=OFF
 else
-    packages="$packages libgtest-dev libgmock-dev plink1.9 bcftools tabix slurm-wlm munge snakemake"
+    packages="$packages python3 libgtest-dev libgmock-dev plink1.9 bcftools tabix slurm-wlm munge snakemake chromium"
 fi
 missing=""
 for p in $packages; do

@@ -79,6 +79,22 @@ void checkPhenotypeSource() {
     }
 }
 
+/// The details file accompanies a result file, and the permutation maxima come from the maxT
+/// permutation counts: each is refused in the runs that write no such thing.
+void checkCompanionOutputs(AlgoOption algo) {
+    const RunSettings& s = settings;
+    const bool parallel = s.executionOption == ExecutionOption::Parallel;
+    if (!s.detailsFile.empty() && parallel && s.parallelStepOption != ParallelStepOption::Pstep3)
+        fail("ERROR! The --details option needs a run that writes the result file: a sequential "
+             "run or parallel step 3");
+    if (s.permMaximaFile.empty()) return;
+    if (algo != AlgoOption::MaxT)
+        fail("ERROR! The --perm-maxima option is only available for the maxT algorithm");
+    if (parallel && s.parallelStepOption != ParallelStepOption::Pstep2)
+        fail("ERROR! The --perm-maxima option needs a run that counts the permutations: a "
+             "sequential run or parallel step 2");
+}
+
 /// The checks of the run settings, in the order in which they are made.
 void checkRunSettings(AlgoOption algo) {
     const RunSettings& s = settings;
@@ -212,6 +228,7 @@ void checkRunSettings(AlgoOption algo) {
         fail("ERROR! The -e option for setting the number of hash table buckets must be strictly "
              "positive");
     checkPhenotypeSource();
+    checkCompanionOutputs(algo);
 }
 
 }  // namespace
@@ -323,6 +340,9 @@ AlgoOption readAnalysisCommandLine(const std::vector<std::string>& args) {
         {"-p3prefix", [&](const std::string& v) { s.permFilesPrefix = v; }},
         {"--pheno", fileName("--pheno", s.phenoFile)},
         {"--pheno-name", fileName("--pheno-name", s.phenoNameList)},
+        {"--log", fileName("--log", s.logFile)},
+        {"--details", fileName("--details", s.detailsFile)},
+        {"--perm-maxima", fileName("--perm-maxima", s.permMaximaFile)},
         {"--threads",
          [&](const std::string& v) {
              const int threads = readInteger(v);

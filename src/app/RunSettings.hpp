@@ -69,6 +69,10 @@ struct RunSettings {
     std::string phenoFile;      ///< "--pheno": phenotypes of a fileset or VCF by subject
     std::string phenoNameList;  ///< "--pheno-name": comma-separated columns of `phenoFile`
 
+    std::string logFile;         ///< "--log": the run log, written when named
+    std::string detailsFile;     ///< "--details": the result file's companion, written when named
+    std::string permMaximaFile;  ///< "--perm-maxima": every permutation's largest statistic
+
     /// Threads of the scans and counts ("--threads"); 0: one per processor the process may use.
     unsigned threadParam = 0;
     EngineOption engineOption = EngineOption::Fast;
@@ -78,5 +82,12 @@ struct RunSettings {
 
 /// The settings of this process. Tests may assign a fresh `RunSettings{}` to reset them.
 extern RunSettings settings;
+
+/// Whether the run of `s` draws permutations, and so needs a seed: a sequential run (every
+/// procedure) or parallel step 2.
+inline bool drawsPermutations(const RunSettings& s) {
+    return s.executionOption == ExecutionOption::Sequential ||
+           s.parallelStepOption == ParallelStepOption::Pstep2;
+}
 
 }  // namespace zovek

@@ -41,6 +41,8 @@ void sortSurvivalSubjects() {
     }
 }
 
+std::uint64_t missingTraitAmount = 0;  ///< of `missingTraitSubjects`
+
 }  // namespace
 
 std::size_t traitFieldAmount() {
@@ -64,8 +66,12 @@ SubjectTableBuilder::SubjectTableBuilder(std::vector<std::string> snp_names) {
     tables.snp_names = std::move(snp_names);
 }
 
-bool SubjectTableBuilder::addTrait(const std::vector<std::string>& fields,
-                                   const FieldFault& fail) {
+std::uint64_t missingTraitSubjects() { return missingTraitAmount; }
+
+void SubjectTableBuilder::noteMissingTrait() { ++missingTraitAmount; }
+
+bool SubjectTableBuilder::readTrait(const std::vector<std::string>& fields,
+                                    const FieldFault& fail) {
     const std::size_t traits = traitFieldAmount();
     const auto missingTraitFields = [&](std::size_t found) {
         report(fail, std::to_string(found) + " trait fields where " + std::to_string(traits) +
@@ -115,7 +121,6 @@ bool SubjectTableBuilder::addTrait(const std::vector<std::string>& fields,
             break;
         }
     }
-    ++subjects_;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@ using FieldFault = std::function<void(const std::string& what)>;
 /// `traitAmount` for multi-trait data.
 std::size_t traitFieldAmount();
 
+/// The subjects whose trait any builder of this process has read as missing: with the valid
+/// subjects of the tables, the subjects whose trait a run read.
+std::uint64_t missingTraitSubjects();
+
 class SubjectTableBuilder {
 public:
     /// Empties the input tables for the run's data type and sets the marker names.
@@ -28,7 +33,14 @@ public:
     /// Reads the trait part of a subject, the first `traitFieldAmount()` of `fields`, as the
     /// data file writes it. Returns false when the trait is missing ("NA"): the subject is
     /// not valid and gives no genotypes.
-    bool addTrait(const std::vector<std::string>& fields, const FieldFault& fail);
+    bool addTrait(const std::vector<std::string>& fields, const FieldFault& fail) {
+        if (!readTrait(fields, fail)) {
+            noteMissingTrait();
+            return false;
+        }
+        ++subjects_;
+        return true;
+    }
 
     /// Appends the next code of `marker`: each marker's codes follow the order in which the
     /// valid subjects were added, whether a source adds them subject by subject (a data file
@@ -51,6 +63,9 @@ public:
     void finish(const std::string& source);
 
 private:
+    /// `addTrait` but for the counts.
+    bool readTrait(const std::vector<std::string>& fields, const FieldFault& fail);
+    static void noteMissingTrait();
     [[noreturn]] void refuseNegative(std::size_t marker, GenotypeCode code,
                                      const FieldFault& fail) const;
     [[noreturn]] void refuseTooLarge(std::size_t marker, GenotypeCode code,

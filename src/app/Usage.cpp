@@ -58,6 +58,10 @@ Scan:
   -r SEED                seed of the random generator (default: drawn from the clock)
   -f NAMES               pairs of a listed marker with an unlisted one (comma-separated)
   -o FILE                result file (default: DATAFILE minus 4 characters + _output.txt)
+  --details FILE         tab-separated details of every reported result: full-precision
+                         statistic and p-value, subjects, cell labels and cell counts
+  --perm-maxima FILE     maxT, sequential or step 2: the largest statistic of every permutation
+  --log FILE             run log: command, folder, times, host, threads, seed, counts, files
   --verbose              diagnostics of every reported marker or pair
   --progress             progress on standard error (default when it is a terminal)
   --no-progress          no progress
@@ -114,6 +118,8 @@ Example:
 )";
 }
 
-std::string versionText() { return std::string("zovek ") + ZOVEK_VERSION + "\n"; }
+std::string versionNumber() { return ZOVEK_VERSION; }
+
+std::string versionText() { return "zovek " + versionNumber() + "\n"; }
 
 }  // namespace zovek

@@ -11,6 +11,9 @@ std::string usageText();
 /// The conversion's own usage, for "zovek --plink2zovek --help".
 std::string conversionUsageText();
 
+/// The version number, "1.0.0" say.
+std::string versionNumber();
+
 /// "zovek VERSION".
 std::string versionText();
 

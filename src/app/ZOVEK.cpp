@@ -9,6 +9,7 @@
 #include "app/CommandLine.hpp"
 #include "app/DataFileReader.hpp"
 #include "app/InputData.hpp"
+#include "app/RunLog.hpp"
 #include "app/RunSettings.hpp"
 #include "app/TemporaryFiles.hpp"
 #include "app/Usage.hpp"
@@ -36,10 +37,7 @@ void runConversion(const std::vector<std::string>& args) {
 
 /// Runs that count permutations need a seed; without "-r" one is drawn from the clock.
 void completeSeed() {
-    const bool countsPermutations =
-        settings.executionOption == ExecutionOption::Sequential ||
-        settings.parallelStepOption == ParallelStepOption::Pstep2;
-    if (settings.randomParam != 0 || !countsPermutations) return;
+    if (settings.randomParam != 0 || !drawsPermutations(settings)) return;
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     settings.randomParam = static_cast<std::uint64_t>(std::rand());
     std::cout << "WARNING! You did not use the -r option to specify the random seed.\n"
@@ -81,12 +79,13 @@ void completeResultName() {
     settings.outFile = stem + "_output.txt";
 }
 
-void runAnalysis(const std::vector<std::string>& args) {
+void runAnalysis(const std::vector<std::string>& args, RunLog& log) {
     const AlgoOption algo = readAnalysisCommandLine(args);
     completeSeed();
     completeResultName();
     readInputData();
     resolveMarkerLists();
+    log.noteInput();
     checkPlannedOutputs();
     switch (algo) {
         case AlgoOption::MaxT:
@@ -98,6 +97,17 @@ void runAnalysis(const std::vector<std::string>& args) {
         default:
             MinP(true);
             break;
+    }
+}
+
+/// The log of a failed analysis, once the command line named it. The run has given its message;
+/// a log that cannot be written adds only a line on standard error.
+void writeLogOfFailure(const RunLog& log, int status, const std::string& error,
+                       const std::string& detail) {
+    try {
+        log.write(status, error, detail);
+    } catch (const ZovekError& logError) {
+        std::cerr << "zovek: " << logError.what() << std::endl;
     }
 }
 
@@ -113,11 +123,14 @@ int runZovek(const std::vector<std::string>& args) {
         std::cout << conversionUsageText();
         return 0;
     }
+    const bool analysis = !isConversionCommandLine(args);
+    RunLog log(args);
     try {
-        if (isConversionCommandLine(args)) {
-            runConversion(args);
+        if (analysis) {
+            runAnalysis(args, log);
+            log.write(0);
         } else {
-            runAnalysis(args);
+            runConversion(args);
         }
         std::cout.flush();
         return 0;
@@ -125,9 +138,12 @@ int runZovek(const std::vector<std::string>& args) {
         std::cout << error.what() << std::endl;
         if (!error.detail().empty()) std::cerr << "zovek: " << error.detail() << std::endl;
         if (args.size() < 2) std::cerr << "Run 'zovek --help' for the options." << std::endl;
+        if (analysis) writeLogOfFailure(log, error.status(), error.what(), error.detail());
         return error.status();
     } catch (const std::bad_alloc&) {
-        std::cout << "ERROR! Not enough memory for this run" << std::endl;
+        const char* const message = "ERROR! Not enough memory for this run";
+        std::cout << message << std::endl;
+        if (analysis) writeLogOfFailure(log, kErrorStatus, message, "");
         return kErrorStatus;
     }
 }

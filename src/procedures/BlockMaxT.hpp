@@ -113,11 +113,13 @@ class LaneLeaders {
 /// The counts of the permutations in lanes 1 and up of a block the scan valued along with the
 /// trait table in lane 0: each kept rank takes its candidate's statistics, valued again on the
 /// block, and the largest statistic of the others comes from the workers' lane leaders.
+/// `permutationMaxima`, when given, notes each permutation's largest statistic.
 template <class Trait, class Record>
 void countScannedBlock(const LaneBlock<Trait>& block, const std::vector<Record>& top_vect,
                        const RankTable<CandidateOf<Record>>& top_pairs_hash_table,
                        const std::vector<LaneLeaders<CandidateOf<Record>>>& leaders,
-                       std::vector<std::uint16_t>& p_vect) {
+                       std::vector<std::uint16_t>& p_vect,
+                       PermutationMaxima* permutationMaxima) {
     const std::size_t lanes = block.lanes();
     const LaneStatistic<Trait> statistic(pairAdjustmentOfRun());
     std::vector<double> rank_values(top_vect.size() * lanes);
@@ -136,7 +138,8 @@ void countScannedBlock(const LaneBlock<Trait>& block, const std::vector<Record>&
         for (std::size_t x = 0; x < top_vect.size(); ++x) {
             permut_top_values[x] = rank_values[x * lanes + lane];
         }
-        countStepDownMaxima(permut_top_values, current_max, top_vect, p_vect);
+        countStepDownMaxima(permut_top_values, current_max, top_vect, p_vect,
+                            permutationMaxima);
     }
 }
 
@@ -152,8 +155,8 @@ template <class Trait, class Record>
 void countInBlocks(Trait& trait, const std::vector<Record>& top_vect,
                    const RankTable<CandidateOf<Record>>& top_pairs_hash_table,
                    const CandidateEnumeration<CandidateOf<Record>>& candidates,
-                   std::vector<std::uint16_t>& p_vect, ProgressMeter& progress,
-                   std::uint32_t counted = 0) {
+                   std::vector<std::uint16_t>& p_vect, PermutationMaxima* permutationMaxima,
+                   ProgressMeter& progress, std::uint32_t counted = 0) {
     using Candidate = CandidateOf<Record>;
     const std::size_t resultSize = top_vect.size();
     const std::uint32_t permutations = settings.permutationParam;
@@ -203,7 +206,8 @@ void countInBlocks(Trait& trait, const std::vector<Record>& top_vect,
             for (std::size_t x = 0; x < resultSize; ++x) {
                 permut_top_values[x] = rank_values[x * lanes + lane];
             }
-            countStepDownMaxima(permut_top_values, current_max, top_vect, p_vect);
+            countStepDownMaxima(permut_top_values, current_max, top_vect, p_vect,
+                                permutationMaxima);
         }
         progress.advance(lanes);
     }

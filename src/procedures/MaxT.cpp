@@ -6,7 +6,9 @@
 #include "procedures/BlockMaxT.hpp"
 #include "procedures/CandidateScan.hpp"
 #include "procedures/ComputationInfo.hpp"
+#include "procedures/DetailsFile.hpp"
 #include "procedures/MaxTCounts.hpp"
+#include "procedures/PermutationMaxima.hpp"
 #include "procedures/ResultFileWriter.hpp"
 
 namespace zovek {
@@ -39,20 +41,22 @@ std::vector<Record> computeTopVect() {
                                   });
 }
 
-/// The p-value of a record counts the observed data with its permutations: (count + 1).
+/// The p-value of a record counts the observed data with its permutations: (count + 1). The
+/// details file, when named, takes `cells` from the observed trait.
 template <class Record>
-void writeOutputFile(const std::vector<Record>& top_vect, std::vector<std::uint16_t> p_vect) {
+void writeOutputFile(const std::vector<Record>& top_vect, std::vector<std::uint16_t> p_vect,
+                     const std::vector<ResultCells>& cells) {
     makeNonDecreasing(p_vect);
     std::vector<PermutationCount> numerators(p_vect.begin(), p_vect.end());
     for (PermutationCount& numerator : numerators) ++numerator;
-    writeResultFile(top_vect, numerators);
+    writeResultAndDetails(top_vect, numerators, cells);
 }
 
 /// The operations of one dimension, so that the order of a run is written once.
 template <class Record>
 struct Operations {
     std::vector<Record> (*computeTopVect)();
-    std::vector<std::uint16_t> (*computePVect)(std::vector<Record>);
+    std::vector<std::uint16_t> (*computePVect)(std::vector<Record>, PermutationMaxima*);
     void (*writeComputationInfo)(const std::vector<Record>&);
     void (*writeOutputFile)(std::vector<Record>, std::vector<std::uint16_t>);
     void (*writeTopFile)(const std::vector<Record>&);
@@ -61,13 +65,20 @@ struct Operations {
 
 template <class Record>
 void runSteps(const Operations<Record>& op) {
+    // The counts note the permutation maxima only for a run that writes them.
+    PermutationMaxima maxima;
+    PermutationMaxima* const noted = settings.permMaximaFile.empty() ? nullptr : &maxima;
     if (settings.executionOption != ExecutionOption::Parallel) {
-        auto [top_vect, p_vect] = scanAndCountMaxT<Record>(BetterRecord{}, op.computeTopVect,
-                                                           [&](const std::vector<Record>& top) {
-                                                               if (settings.verboseParam)
-                                                                   op.writeComputationInfo(top);
-                                                           });
-        op.writeOutputFile(std::move(top_vect), std::move(p_vect));
+        std::vector<ResultCells> cells;
+        auto [top_vect, p_vect] = scanAndCountMaxT<Record>(
+            BetterRecord{}, op.computeTopVect,
+            [&](const std::vector<Record>& top) {
+                if (settings.verboseParam) op.writeComputationInfo(top);
+                cells = describeResults(top);
+            },
+            noted);
+        writeOutputFile(top_vect, std::move(p_vect), cells);
+        if (noted != nullptr) maxima.write();
         return;
     }
     switch (settings.parallelStepOption) {
@@ -78,7 +89,8 @@ void runSteps(const Operations<Record>& op) {
             break;
         }
         case ParallelStepOption::Pstep2:
-            MaxT::writePermutfile(op.computePVect(op.readTopFile()));
+            MaxT::writePermutfile(op.computePVect(op.readTopFile(), noted));
+            if (noted != nullptr) maxima.write();
             break;
         case ParallelStepOption::Pstep3: {
             const std::vector<Record> top_vect = op.readTopFile();
@@ -111,20 +123,22 @@ std::vector<TestStat2DObject> MaxT::compute2DTopVect() {
     return computeTopVect<TestStat2DObject>();
 }
 
-std::vector<std::uint16_t> MaxT::compute1DPVect(std::vector<TestStat1DObject> top_vect) {
-    return computeMaxTCounts(top_vect);
+std::vector<std::uint16_t> MaxT::compute1DPVect(std::vector<TestStat1DObject> top_vect,
+                                                PermutationMaxima* maxima) {
+    return computeMaxTCounts(top_vect, maxima);
 }
-std::vector<std::uint16_t> MaxT::compute2DPVect(std::vector<TestStat2DObject> top_vect) {
-    return computeMaxTCounts(top_vect);
+std::vector<std::uint16_t> MaxT::compute2DPVect(std::vector<TestStat2DObject> top_vect,
+                                                PermutationMaxima* maxima) {
+    return computeMaxTCounts(top_vect, maxima);
 }
 
 void MaxT::write1DOutputFile(std::vector<TestStat1DObject> top_vect,
                              std::vector<std::uint16_t> p_vect) {
-    writeOutputFile(top_vect, std::move(p_vect));
+    writeOutputFile(top_vect, std::move(p_vect), describeResults(top_vect));
 }
 void MaxT::write2DOutputFile(std::vector<TestStat2DObject> top_vect,
                              std::vector<std::uint16_t> p_vect) {
-    writeOutputFile(top_vect, std::move(p_vect));
+    writeOutputFile(top_vect, std::move(p_vect), describeResults(top_vect));
 }
 
 void MaxT::write1DComputationInfo(const std::vector<TestStat1DObject>& top_vect) {

@@ -11,6 +11,8 @@
 
 namespace zovek {
 
+class PermutationMaxima;
+
 class MaxT {
 public:
     /// Runs the whole maxT procedure of the run settings: sequentially, or one parallel step.
@@ -22,12 +24,16 @@ public:
     static std::vector<TestStat2DObject> compute2DTopVect();
 
     /// Per kept record, the permutations whose step-down maximum reaches its statistic. Shuffles
-    /// the trait table in place `permutationParam` times from `srand(randomParam)`.
-    static std::vector<std::uint16_t> compute1DPVect(std::vector<TestStat1DObject> top_vect);
-    static std::vector<std::uint16_t> compute2DPVect(std::vector<TestStat2DObject> top_vect);
+    /// the trait table in place `permutationParam` times from `srand(randomParam)`. `maxima`,
+    /// when given, notes the largest statistic of every permutation.
+    static std::vector<std::uint16_t> compute1DPVect(std::vector<TestStat1DObject> top_vect,
+                                                     PermutationMaxima* maxima = nullptr);
+    static std::vector<std::uint16_t> compute2DPVect(std::vector<TestStat2DObject> top_vect,
+                                                     PermutationMaxima* maxima = nullptr);
 
     /// Writes `outFile`: names, statistic and (count + 1) / (`permutationParam` + 1), the counts
-    /// made non-decreasing down the list first.
+    /// made non-decreasing down the list first; and the details file when the run names one,
+    /// its cells taken on the trait table as it is, which must be the observed order.
     static void write1DOutputFile(std::vector<TestStat1DObject> top_vect,
                                   std::vector<std::uint16_t> p_vect);
     static void write2DOutputFile(std::vector<TestStat2DObject> top_vect,

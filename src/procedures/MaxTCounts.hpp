@@ -31,7 +31,8 @@ template <class Trait, class Record>
 void countOneByOne(Trait& trait, const std::vector<Record>& top_vect,
                    const RankTable<CandidateOf<Record>>& top_pairs_hash_table,
                    const CandidateEnumeration<CandidateOf<Record>>& candidates,
-                   std::vector<std::uint16_t>& p_vect, ProgressMeter& progress) {
+                   std::vector<std::uint16_t>& p_vect, PermutationMaxima* permutationMaxima,
+                   ProgressMeter& progress) {
     const CandidateStatistic<Trait> statistic(pairAdjustmentOfRun());
     std::vector<double> permut_top_values(top_vect.size(), 0.0);
     for (std::uint32_t p = 0; p < settings.permutationParam; ++p) {
@@ -46,13 +47,16 @@ void countOneByOne(Trait& trait, const std::vector<Record>& top_vect,
                 c, [&](std::uint16_t rank) { permut_top_values[rank] = current_test_stat; });
             if (!kept && current_test_stat > current_max) current_max = current_test_stat;
         });
-        countStepDownMaxima(permut_top_values, current_max, top_vect, p_vect);
+        countStepDownMaxima(permut_top_values, current_max, top_vect, p_vect, permutationMaxima);
         progress.advance();
     }
 }
 
+/// The step-down counts of the kept records `top_vect`; `permutationMaxima`, when given, notes
+/// the largest statistic of every permutation.
 template <class Record>
-std::vector<std::uint16_t> computeMaxTCounts(const std::vector<Record>& top_vect) {
+std::vector<std::uint16_t> computeMaxTCounts(const std::vector<Record>& top_vect,
+                                             PermutationMaxima* permutationMaxima = nullptr) {
     using Candidate = CandidateOf<Record>;
     const std::size_t resultSize = top_vect.size();
     std::vector<std::uint16_t> p_vect(resultSize, 0);
@@ -67,9 +71,11 @@ std::vector<std::uint16_t> computeMaxTCounts(const std::vector<Record>& top_vect
     visitTraitTable([&](auto& trait) {
         ProgressMeter progress("Permutations", settings.permutationParam, "permutations");
         if (inBlocks) {
-            countInBlocks(trait, top_vect, top_pairs_hash_table, candidates, p_vect, progress);
+            countInBlocks(trait, top_vect, top_pairs_hash_table, candidates, p_vect,
+                          permutationMaxima, progress);
         } else {
-            countOneByOne(trait, top_vect, top_pairs_hash_table, candidates, p_vect, progress);
+            countOneByOne(trait, top_vect, top_pairs_hash_table, candidates, p_vect,
+                          permutationMaxima, progress);
         }
     });
     return p_vect;
@@ -80,15 +86,16 @@ std::vector<std::uint16_t> computeMaxTCounts(const std::vector<Record>& top_vect
 constexpr std::size_t kMostRecordsScanningABlock = 256;
 
 /// The scan and the counts of a sequential maxT run: the kept records of `computeTopVect()`,
-/// then `afterScan(top_vect)`, then the counts of `computeMaxTCounts(top_vect)`. The fast engine
-/// gets the same records and counts with one pass less over the candidates: the scan values the
-/// first block of permutations, the trait table itself in lane 0, and the counts of that block
-/// come from the largest statistics each worker saw per lane. It does so when no candidate is
-/// enumerated twice (the largest statistics are then of distinct candidates) and few records are
-/// kept.
+/// then `afterScan(top_vect)` on the trait table in its observed order, then the counts of
+/// `computeMaxTCounts(top_vect, permutationMaxima)`. The fast engine gets the same records and
+/// counts with one pass less over the candidates: the scan values the first block of
+/// permutations, the trait table itself in lane 0, and the counts of that block come from the
+/// largest statistics each worker saw per lane. It does so when no candidate is enumerated twice
+/// (the largest statistics are then of distinct candidates) and few records are kept.
 template <class Record, class Better, class ComputeTopVect, class AfterScan>
 std::pair<std::vector<Record>, std::vector<std::uint16_t>> scanAndCountMaxT(
-    Better better, ComputeTopVect computeTopVect, AfterScan afterScan) {
+    Better better, ComputeTopVect computeTopVect, AfterScan afterScan,
+    PermutationMaxima* permutationMaxima) {
     using Candidate = CandidateOf<Record>;
     const CandidateEnumeration<Candidate> candidates(HashMap::hashTableSize);
     const CandidateEnumeration<Candidate> distinct(HashMap::hashTableSize, FilterRepeats::Dropped);
@@ -98,7 +105,7 @@ std::pair<std::vector<Record>, std::vector<std::uint16_t>> scanAndCountMaxT(
         resultSize > kMostRecordsScanningABlock || candidates.count() != distinct.count()) {
         std::vector<Record> top_vect = computeTopVect();
         afterScan(top_vect);
-        std::vector<std::uint16_t> p_vect = computeMaxTCounts(top_vect);
+        std::vector<std::uint16_t> p_vect = computeMaxTCounts(top_vect, permutationMaxima);
         return {std::move(top_vect), std::move(p_vect)};
     }
 
@@ -139,11 +146,12 @@ std::pair<std::vector<Record>, std::vector<std::uint16_t>> scanAndCountMaxT(
             afterScan(top_vect);
             trait = std::move(permuted);
             top_pairs_hash_table.emplace(top_vect, settings.expertHashTableParam);
-            countScannedBlock(block, top_vect, *top_pairs_hash_table, leaders, p_vect);
+            countScannedBlock(block, top_vect, *top_pairs_hash_table, leaders, p_vect,
+                              permutationMaxima);
             progress.emplace("Permutations", permutations, "permutations", lanes - 1);
         }
-        countInBlocks(trait, top_vect, *top_pairs_hash_table, distinct, p_vect, *progress,
-                      static_cast<std::uint32_t>(lanes - 1));
+        countInBlocks(trait, top_vect, *top_pairs_hash_table, distinct, p_vect,
+                      permutationMaxima, *progress, static_cast<std::uint32_t>(lanes - 1));
     });
     return {std::move(top_vect), std::move(p_vect)};
 }

@@ -9,6 +9,7 @@
 #include "app/RunSettings.hpp"
 #include "procedures/CandidateScan.hpp"
 #include "procedures/ComputationInfo.hpp"
+#include "procedures/DetailsFile.hpp"
 #include "procedures/MinPBlocks.hpp"
 #include "procedures/MinPCounts.hpp"
 #include "procedures/RankTable.hpp"
@@ -54,10 +55,18 @@ bool printsDiagnostics() {
            settings.dataTypeOption == DataTypeOption::Continuous;
 }
 
+/// The result file and, when named, the details file; the trait table keeps its observed order
+/// here, the permutations being stored copies.
+template <class Record>
+void writeResults(const std::vector<Record>& top_vect,
+                  const std::vector<PermutationCount>& numerators) {
+    writeResultAndDetails(top_vect, numerators, describeResults(top_vect));
+}
+
 template <class Record>
 void writeOutputFile(const std::vector<Record>& top_vect, std::vector<PermutationCount> p_vect) {
     makeNonDecreasing(p_vect);
-    writeResultFile(top_vect, p_vect);
+    writeResults(top_vect, p_vect);
 }
 
 }  // namespace
@@ -89,7 +98,7 @@ void MinP::run(bool rawPOnly) const {
     const std::vector<Record> top_vect = computeTopVect<Record>();
     if (settings.verboseParam) writeComputationInfo(top_vect, printsDiagnostics());
     if (rawPOnly) {
-        writeResultFile(top_vect, valuesOf(top_vect));
+        writeResults(top_vect, valuesOf(top_vect));
     } else {
         writeOutputFile(top_vect, computePVect(top_vect));
     }
@@ -205,10 +214,10 @@ void MinP::write2DOutputFile(std::vector<PValue2DObject> top_vect,
 }
 
 void MinP::write1DRawOutputFile(const std::vector<PValue1DObject>& top_vect) {
-    writeResultFile(top_vect, valuesOf(top_vect));
+    writeResults(top_vect, valuesOf(top_vect));
 }
 void MinP::write2DRawOutputFile(const std::vector<PValue2DObject>& top_vect) {
-    writeResultFile(top_vect, valuesOf(top_vect));
+    writeResults(top_vect, valuesOf(top_vect));
 }
 
 void MinP::write1DComputationInfo(const std::vector<PValue1DObject>& top_vect) {

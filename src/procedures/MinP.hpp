@@ -30,7 +30,8 @@ public:
     std::vector<PermutationCount> compute1DPVect(std::vector<PValue1DObject> top_vect) const;
     std::vector<PermutationCount> compute2DPVect(std::vector<PValue2DObject> top_vect) const;
 
-    /// The minP result file: counts made non-decreasing, divided by `permutationParam` + 1.
+    /// The minP result file: counts made non-decreasing, divided by `permutationParam` + 1. This
+    /// and the marginal result file come with the details file when the run names one.
     static void write1DOutputFile(std::vector<PValue1DObject> top_vect,
                                   std::vector<PermutationCount> p_vect);
     static void write2DOutputFile(std::vector<PValue2DObject> top_vect,

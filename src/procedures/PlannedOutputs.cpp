@@ -12,7 +12,20 @@ std::string permFileOpenFailure() {
     return "ERROR! Unable to create the permutation file " + settings.permFile;
 }
 
-std::vector<PlannedOutputObject> plannedOutputs() {
+std::string detailsFileOpenFailure() {
+    return "ERROR! Unable to create the details file " + settings.detailsFile;
+}
+std::string permMaximaFileOpenFailure() {
+    return "ERROR! Unable to create the permutation maxima file " + settings.permMaximaFile;
+}
+std::string logFileOpenFailure() {
+    return "ERROR! Unable to create the run log " + settings.logFile;
+}
+
+namespace {
+
+/// The result, top or permutation file of the run.
+std::vector<PlannedOutputObject> exchangeOutputs() {
     if (settings.executionOption == ExecutionOption::Sequential) {
         return {{settings.outFile, resultFileOpenFailure()}};
     }
@@ -27,6 +40,21 @@ std::vector<PlannedOutputObject> plannedOutputs() {
             break;
     }
     return {};
+}
+
+}  // namespace
+
+std::vector<PlannedOutputObject> plannedOutputs() {
+    std::vector<PlannedOutputObject> outputs = exchangeOutputs();
+    // The command line allows each of these only in the runs that write it.
+    if (!settings.detailsFile.empty()) {
+        outputs.push_back({settings.detailsFile, detailsFileOpenFailure()});
+    }
+    if (!settings.permMaximaFile.empty()) {
+        outputs.push_back({settings.permMaximaFile, permMaximaFileOpenFailure()});
+    }
+    if (!settings.logFile.empty()) outputs.push_back({settings.logFile, logFileOpenFailure()});
+    return outputs;
 }
 
 void checkPlannedOutputs() {

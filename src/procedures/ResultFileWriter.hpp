@@ -60,19 +60,29 @@ private:
     StatisticColumn statisticColumn_;
 };
 
+/// The p-value of a result: its numerator over the data sets of the run, the observed data and
+/// its `permutationParam` permutations.
+inline double resultPValue(PermutationCount numerator) {
+    const double dataSetAmount = static_cast<double>(settings.permutationParam) + 1.0;
+    return static_cast<double>(numerator) / dataSetAmount;
+}
+
+/// Whether the records of a procedure hold the statistic (maxT) rather than a count.
+template <class Record>
+constexpr bool holdsStatistic =
+    std::is_same_v<Record, TestStat1DObject> || std::is_same_v<Record, TestStat2DObject>;
+
 /// Writes `outFile` with one line per record of `top_vect`: the names, the statistic for maxT
-/// records, and `numerators`[x] / (`permutationParam` + 1) as the p-value.
+/// records, and `resultPValue(numerators[x])` as the p-value.
 template <class Record>
 void writeResultFile(const std::vector<Record>& top_vect,
                      const std::vector<PermutationCount>& numerators) {
-    constexpr bool withStatistic = std::is_same_v<Record, TestStat1DObject> ||
-                                   std::is_same_v<Record, TestStat2DObject>;
+    constexpr bool withStatistic = holdsStatistic<Record>;
     ResultFileWriter file(candidateDimension<CandidateOf<Record>>, withStatistic);
-    const double dataSetAmount = static_cast<double>(settings.permutationParam) + 1.0;
     for (std::size_t x = 0; x < top_vect.size(); ++x) {
         file.writeNames(candidateOf(top_vect[x]));
         if constexpr (withStatistic) file.writeStatistic(top_vect[x].testStatValue);
-        file.writePValue(static_cast<double>(numerators[x]) / dataSetAmount);
+        file.writePValue(resultPValue(numerators[x]));
     }
     file.commit();
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "procedures/PermutationMaxima.hpp"
+
 namespace zovek {
 
 /// Turns the permuted statistics of the kept ranks into step-down maxima: the last rank takes
@@ -23,10 +25,13 @@ inline void foldStepDownMaxima(std::vector<double>& permut_top_values, double cu
 }
 
 /// One permutation's step-down maxima (`foldStepDownMaxima`), then one more count for every kept
-/// record they reach. A NaN on either side does not count.
+/// record they reach. A NaN on either side does not count. `permutationMaxima`, when given,
+/// notes the permutation's largest statistic first.
 template <class Record>
 void countStepDownMaxima(std::vector<double>& permut_top_values, double current_max,
-                         const std::vector<Record>& top_vect, std::vector<std::uint16_t>& p_vect) {
+                         const std::vector<Record>& top_vect, std::vector<std::uint16_t>& p_vect,
+                         PermutationMaxima* permutationMaxima) {
+    if (permutationMaxima != nullptr) permutationMaxima->note(permut_top_values, current_max);
     foldStepDownMaxima(permut_top_values, current_max);
     for (std::size_t x = 0; x < top_vect.size(); ++x) {
         if (permut_top_values[x] >= top_vect[x].testStatValue) ++p_vect[x];

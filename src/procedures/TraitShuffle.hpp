@@ -37,9 +37,12 @@ void shuffleSubjects(Trait& trait) {
     }
 }
 
-/// Seeds the generator with the run's seed converted to the unsigned int `srand` takes.
-inline void seedPermutations(std::uint64_t randomParam) {
-    std::srand(static_cast<unsigned>(randomParam));
+/// The run's seed converted to the unsigned int `srand` takes.
+inline unsigned generatorSeed(std::uint64_t randomParam) {
+    return static_cast<unsigned>(randomParam);
 }
+
+/// Seeds the generator with `generatorSeed(randomParam)`.
+inline void seedPermutations(std::uint64_t randomParam) { std::srand(generatorSeed(randomParam)); }
 
 }  // namespace zovek

@@ -3,6 +3,7 @@
 #include "stats/BinaryTestStat.hpp"
 
 #include <iostream>
+#include <string>
 
 #include "app/RunSettings.hpp"
 #include "stats/BinaryAdjustedPair.hpp"
@@ -37,13 +38,17 @@ double reportTableTest(const char* hypothesisWords, const char* testWords, doubl
     return result;
 }
 
+/// The labels of "HLO-MODE" by the generation option of the run.
+BinaryLabels hloModeLabels(const BinaryCellCounts& cells, bool pair) {
+    return settings.generationOption == GenerationOption::OneCellApproach
+               ? labelByOneCellApproach(cells, settings.minGroupSizeParam,
+                                        chiSquare1DfCriticalValue(settings.pvalParam))
+           : pair ? labelByRanking2D(cells, settings.targetParam)
+                  : labelByRanking1D(cells, settings.targetParam);
+}
+
 double hloModeStatistic(const BinaryCellCounts& cells, bool pair, bool verboseOption) {
-    const BinaryLabels hlo_matrix =
-        settings.generationOption == GenerationOption::OneCellApproach
-            ? labelByOneCellApproach(cells, settings.minGroupSizeParam,
-                                     chiSquare1DfCriticalValue(settings.pvalParam))
-        : pair ? labelByRanking2D(cells, settings.targetParam)
-               : labelByRanking1D(cells, settings.targetParam);
+    const BinaryLabels hlo_matrix = hloModeLabels(cells, pair);
     if (verboseOption) printHloMatrix(std::cout, hlo_matrix.data(), cells.rows, cells.cols);
     const BinaryGroupCounts groups = poolByLabel(cells, hlo_matrix);
     return BinaryTestStat::computeChiSquares(groups.unaffectedH, groups.affectedH,
@@ -148,6 +153,20 @@ double BinaryTestStat::computeBinary2DAdjustFromCells(const BinaryCellCounts& ce
                                settings.minGroupSizeParam,
                                chiSquare1DfCriticalValue(settings.pvalParam))
         .statistic;
+}
+
+std::string BinaryTestStat::cellLabels(const BinaryCellCounts& cells, bool pair) {
+    const auto text = [](const BinaryLabels& labels) {
+        return std::string(labels.data(), labels.size());
+    };
+    switch (settings.mainModeOption) {
+        case MainModeOption::HloMode:
+            return text(hloModeLabels(cells, pair));
+        case MainModeOption::KivLikeMode:
+            return text(labelKivLike(cells));
+        default:
+            return "";
+    }
 }
 
 double BinaryTestStat::computeChiSquares(double unaffectedH, double affectedH, double unaffectedL,

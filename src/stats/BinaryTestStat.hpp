@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/InputTables.hpp"
@@ -43,6 +44,10 @@ class BinaryTestStat {
     /// `computeBinary2DTestStat` on the counts of a pair.
     static double computeBinary2DTestStatFromCells(const BinaryCellCounts& cells,
                                                    bool verboseOption);
+
+    /// The labels the unadjusted statistic of the run's main mode gives the cells (`pair`: of
+    /// a pair), row after row as "--verbose" prints them; empty for a mode without labels.
+    static std::string cellLabels(const BinaryCellCounts& cells, bool pair);
 
     /// `computeBinary2DAdjust` on the counts of a pair.
     static double computeBinary2DAdjustFromCells(const BinaryCellCounts& cells, bool adjustSnp1,

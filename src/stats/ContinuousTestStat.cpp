@@ -3,6 +3,7 @@
 #include "stats/ContinuousTestStat.hpp"
 
 #include <iostream>
+#include <string>
 
 #include "app/RunSettings.hpp"
 #include "stats/ContinuousLabelling.hpp"
@@ -13,11 +14,13 @@
 namespace zovek {
 namespace {
 
-// Labels the cells (`rows` × `cols`, row after row) and contrasts the H, L and O groups.
-double hloModeStatistic(const GroupObject* student_matrix, std::uint16_t rows, std::uint16_t cols,
-                        bool pair, bool verboseOption) {
+using CellLabels = SmallBuffer<char, kSmallCells>;
+
+// The "HLO-MODE" labels of the cells (`rows` × `cols`, row after row) by the generation option.
+CellLabels hloModeLabels(const GroupObject* student_matrix, std::uint16_t rows,
+                         std::uint16_t cols, bool pair) {
     const std::size_t count = static_cast<std::size_t>(rows) * cols;
-    SmallBuffer<char, kSmallCells> hlo_matrix(count, 'O');
+    CellLabels hlo_matrix(count, 'O');
     if (settings.generationOption == GenerationOption::OneCellApproach) {
         labelContinuousOneCell(student_matrix, count, hlo_matrix.data());
     } else if (pair) {
@@ -25,6 +28,14 @@ double hloModeStatistic(const GroupObject* student_matrix, std::uint16_t rows, s
     } else {
         labelContinuousRanking1D(student_matrix, cols, hlo_matrix.data());
     }
+    return hlo_matrix;
+}
+
+// Labels the cells and contrasts the H, L and O groups.
+double hloModeStatistic(const GroupObject* student_matrix, std::uint16_t rows, std::uint16_t cols,
+                        bool pair, bool verboseOption) {
+    const std::size_t count = static_cast<std::size_t>(rows) * cols;
+    const CellLabels hlo_matrix = hloModeLabels(student_matrix, rows, cols, pair);
     if (verboseOption) printHloMatrix(std::cout, hlo_matrix.data(), rows, cols);
     return contrastContinuousGroups(student_matrix, count, hlo_matrix.data(), verboseOption);
 }
@@ -85,6 +96,13 @@ double ContinuousTestStat::computeContinuous2DFromCells(const GroupObject* stude
         return continuousAssociationTest(student_matrix, count, dimfull, verboseOption);
     }
     return continuousEpistasisTest(student_matrix, dim1, dim2, verboseOption);
+}
+
+std::string ContinuousTestStat::cellLabels(const GroupObject* student_matrix, std::uint16_t rows,
+                                           std::uint16_t cols, bool pair) {
+    if (!hloMode()) return "";
+    const CellLabels labels = hloModeLabels(student_matrix, rows, cols, pair);
+    return std::string(labels.data(), labels.size());
 }
 
 }  // namespace zovek

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/InputTables.hpp"
@@ -35,6 +36,11 @@ class ContinuousTestStat {
     static double computeContinuous2DFromCells(const GroupObject* student_matrix,
                                                std::uint16_t dim1, std::uint16_t dim2,
                                                bool verboseOption);
+
+    /// The labels the unadjusted statistic gives the `rows` × `cols` cells (`pair`: of a pair),
+    /// row after row as "--verbose" prints them; empty outside "HLO-MODE".
+    static std::string cellLabels(const GroupObject* student_matrix, std::uint16_t rows,
+                                  std::uint16_t cols, bool pair);
 
     /// The main-effect adjusted pair statistic from its cell summaries, row after row.
     static double computeContinuous2DAdjustFromCells(const GroupObject* student_matrix,

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <iostream>
+#include <string>
 
 #include "app/RunSettings.hpp"
 #include "stats/CriticalValues.hpp"
@@ -237,16 +238,35 @@ double statisticFromCells(const MultiTraitGroupObject* student_matrix, std::uint
     return contrastGroups(student_matrix, count, T, s, verboseOption);
 }
 
-/// The statistic of one marker or pair whose subjects fall into `rows` × `cols` cells by
-/// `cellOf`.
+/// The cell summaries of one marker or pair whose subjects fall into `rows` × `cols` cells by
+/// `cellOf`, in the scratch of the calling thread.
 template <class CellOf>
-double multiStatistic(const MultiTraitMatrix& diagnostic_matrix, std::size_t subjects,
-                      CellOf cellOf, std::uint16_t rows, std::uint16_t cols, bool verboseOption) {
+MultiScratch& formCellSummaries(const MultiTraitMatrix& diagnostic_matrix, std::size_t subjects,
+                                CellOf cellOf, std::uint16_t rows, std::uint16_t cols) {
     MultiScratch& s = multiScratch();
-    const std::size_t T = diagnostic_matrix.traitAmount();
     s.student_matrix.resize(static_cast<std::size_t>(rows) * cols);
-    formCells(diagnostic_matrix, subjects, cellOf, T, s);
-    return statisticFromCells(s.student_matrix.data(), rows, cols, verboseOption);
+    formCells(diagnostic_matrix, subjects, cellOf, diagnostic_matrix.traitAmount(), s);
+    return s;
+}
+
+/// The cell of each subject of one marker, -1 for a missing code.
+auto markerCellOf(const GenotypeColumn& snp1) {
+    return [&snp1](std::size_t i) -> long { return snp1[i] == kMissingGenotype ? -1 : snp1[i]; };
+}
+
+/// The cell of each subject of a pair, -1 for a code missing at either marker.
+auto pairCellOf(const GenotypeColumn& snp1, const GenotypeColumn& snp2, std::uint16_t dim2) {
+    return [&snp1, &snp2, dim2](std::size_t i) -> long {
+        if (snp1[i] == kMissingGenotype || snp2[i] == kMissingGenotype) return -1;
+        return static_cast<long>(snp1[i]) * dim2 + snp2[i];
+    };
+}
+
+/// The labels of the cells formed in `s`.
+std::string labelsOfCells(MultiScratch& s) {
+    const std::size_t T = s.student_matrix[0].sum_vect.size();
+    labelCells(s.student_matrix.data(), s.student_matrix.size(), T, s);
+    return std::string(s.hlo_matrix.begin(), s.hlo_matrix.end());
 }
 
 }  // namespace
@@ -254,21 +274,31 @@ double multiStatistic(const MultiTraitMatrix& diagnostic_matrix, std::size_t sub
 double MultiTestStat::computeMulti1DTestStat(const MultiTraitMatrix& diagnostic_matrix,
                                              const GenotypeColumn& snp1, std::uint16_t dim1,
                                              bool verboseOption) {
-    const auto cellOf = [&](std::size_t i) -> long {
-        return snp1[i] == kMissingGenotype ? -1 : snp1[i];
-    };
-    return multiStatistic(diagnostic_matrix, snp1.size(), cellOf, 1, dim1, verboseOption);
+    MultiScratch& s =
+        formCellSummaries(diagnostic_matrix, snp1.size(), markerCellOf(snp1), 1, dim1);
+    return statisticFromCells(s.student_matrix.data(), 1, dim1, verboseOption);
 }
 
 double MultiTestStat::computeMulti2DTestStat(const MultiTraitMatrix& diagnostic_matrix,
                                              const GenotypeColumn& snp1, const GenotypeColumn& snp2,
                                              std::uint16_t dim1, std::uint16_t dim2,
                                              bool verboseOption) {
-    const auto cellOf = [&](std::size_t i) -> long {
-        if (snp1[i] == kMissingGenotype || snp2[i] == kMissingGenotype) return -1;
-        return static_cast<long>(snp1[i]) * dim2 + snp2[i];
-    };
-    return multiStatistic(diagnostic_matrix, snp1.size(), cellOf, dim1, dim2, verboseOption);
+    MultiScratch& s = formCellSummaries(diagnostic_matrix, snp1.size(),
+                                        pairCellOf(snp1, snp2, dim2), dim1, dim2);
+    return statisticFromCells(s.student_matrix.data(), dim1, dim2, verboseOption);
+}
+
+std::string MultiTestStat::cellLabels(const MultiTraitMatrix& diagnostic_matrix,
+                                      const GenotypeColumn& snp1, std::uint16_t dim1) {
+    return labelsOfCells(
+        formCellSummaries(diagnostic_matrix, snp1.size(), markerCellOf(snp1), 1, dim1));
+}
+
+std::string MultiTestStat::cellLabels(const MultiTraitMatrix& diagnostic_matrix,
+                                      const GenotypeColumn& snp1, const GenotypeColumn& snp2,
+                                      std::uint16_t dim1, std::uint16_t dim2) {
+    return labelsOfCells(formCellSummaries(diagnostic_matrix, snp1.size(),
+                                           pairCellOf(snp1, snp2, dim2), dim1, dim2));
 }
 
 double MultiTestStat::computeMulti1DFromCells(const MultiTraitGroupObject* student_matrix,

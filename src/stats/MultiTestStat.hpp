@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/InputTables.hpp"
@@ -28,6 +29,14 @@ class MultiTestStat {
                                          const GenotypeColumn& snp1, const GenotypeColumn& snp2,
                                          std::uint16_t dim1, std::uint16_t dim2,
                                          bool verboseOption);
+
+    /// The labels the statistic gives the cells of one marker or a pair, row after row as
+    /// "--verbose" prints them.
+    static std::string cellLabels(const MultiTraitMatrix& diagnostic_matrix,
+                                  const GenotypeColumn& snp1, std::uint16_t dim1);
+    static std::string cellLabels(const MultiTraitMatrix& diagnostic_matrix,
+                                  const GenotypeColumn& snp1, const GenotypeColumn& snp2,
+                                  std::uint16_t dim1, std::uint16_t dim2);
 
     /// The one-marker statistic from its `dim1` cell summaries (every `sum_vect` of size T).
     static double computeMulti1DFromCells(const MultiTraitGroupObject* student_matrix,

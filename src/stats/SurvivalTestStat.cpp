@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <iostream>
 #include <numeric>
+#include <string>
 
 #include "app/RunSettings.hpp"
 #include "stats/CriticalValues.hpp"
@@ -119,6 +120,29 @@ double contrastGroups(const std::vector<SurvivalGroupObject>& group_vect,
     return 0.0;
 }
 
+/// The subjects of a pair's cells in the time order `time_order`, those missing at either marker
+/// left out, and the size of every cell.
+void formCellSubjects(const std::vector<SurvivalObject>& diagnostic_vect,
+                      const std::vector<std::uint32_t>& time_order, const GenotypeColumn& snp1,
+                      const GenotypeColumn& snp2, std::uint16_t dim1, std::uint16_t dim2,
+                      std::vector<SurvivalGroupObject>& group_vect,
+                      std::vector<std::uint64_t>& groups_size_vect) {
+    groups_size_vect.assign(static_cast<std::size_t>(dim1) * dim2, 0);
+    group_vect.resize(diagnostic_vect.size());
+    // Fields are written one by one: a whole-record copy of a freshly built record stalls.
+    SurvivalGroupObject* next = group_vect.data();
+    for (std::uint32_t i : time_order) {
+        if (snp1[i] == kMissingGenotype || snp2[i] == kMissingGenotype) continue;
+        const auto group = static_cast<std::uint16_t>(snp1[i] * dim2 + snp2[i]);
+        next->time = diagnostic_vect[i].time;
+        next->censoring = diagnostic_vect[i].censoring;
+        next->group = group;
+        ++next;
+        ++groups_size_vect[group];
+    }
+    group_vect.resize(static_cast<std::size_t>(next - group_vect.data()));
+}
+
 }  // namespace
 
 double SurvivalTestStat::computeSurvival1DTestStat(const std::vector<SurvivalObject>&,
@@ -151,24 +175,23 @@ double SurvivalTestStat::computeSurvival2DTestStatInTimeOrder(
     thread_local std::vector<std::uint64_t> groups_size_vect;
     thread_local std::vector<char> hlo_matrix;
 
-    groups_size_vect.assign(static_cast<std::size_t>(dim1) * dim2, 0);
-    group_vect.resize(diagnostic_vect.size());
-    // Fields are written one by one: a whole-record copy of a freshly built record stalls.
-    SurvivalGroupObject* next = group_vect.data();
-    for (std::uint32_t i : time_order) {
-        if (snp1[i] == kMissingGenotype || snp2[i] == kMissingGenotype) continue;
-        const auto group = static_cast<std::uint16_t>(snp1[i] * dim2 + snp2[i]);
-        next->time = diagnostic_vect[i].time;
-        next->censoring = diagnostic_vect[i].censoring;
-        next->group = group;
-        ++next;
-        ++groups_size_vect[group];
-    }
-    group_vect.resize(static_cast<std::size_t>(next - group_vect.data()));
-
+    formCellSubjects(diagnostic_vect, time_order, snp1, snp2, dim1, dim2, group_vect,
+                     groups_size_vect);
     labelCells(group_vect, groups_size_vect, hlo_matrix, walker);
     if (verboseOption) printHloMatrix(std::cout, hlo_matrix.data(), dim1, dim2);
     return contrastGroups(group_vect, hlo_matrix, verboseOption, walker);
+}
+
+std::string SurvivalTestStat::cellLabels(const std::vector<SurvivalObject>& diagnostic_vect,
+                                         const GenotypeColumn& snp1, const GenotypeColumn& snp2,
+                                         std::uint16_t dim1, std::uint16_t dim2) {
+    std::vector<SurvivalGroupObject> group_vect;
+    std::vector<std::uint64_t> groups_size_vect;
+    std::vector<char> hlo_matrix;
+    formCellSubjects(diagnostic_vect, timeOrder(diagnostic_vect), snp1, snp2, dim1, dim2,
+                     group_vect, groups_size_vect);
+    labelCells(group_vect, groups_size_vect, hlo_matrix, walkLogrank);
+    return std::string(hlo_matrix.begin(), hlo_matrix.end());
 }
 
 double SurvivalTestStat::computeOneLogrankTest(char letter1, char letter2,

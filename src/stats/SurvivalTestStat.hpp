@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/InputTables.hpp"
@@ -32,6 +33,12 @@ class SurvivalTestStat {
         const std::vector<std::uint32_t>& time_order, const GenotypeColumn& snp1,
         const GenotypeColumn& snp2, std::uint16_t dim1, std::uint16_t dim2, bool verboseOption,
         LogrankWalker walker = walkLogrank);
+
+    /// The labels the statistic gives the pair's cells, row after row as "--verbose" prints
+    /// them.
+    static std::string cellLabels(const std::vector<SurvivalObject>& diagnostic_vect,
+                                  const GenotypeColumn& snp1, const GenotypeColumn& snp2,
+                                  std::uint16_t dim1, std::uint16_t dim2);
 
     /// Fills `time_order` with the subject indices of `diagnostic_vect` in ascending time. Any
     /// order of tied times gives the same statistics: tied times form one run of the walks.

@@ -9,14 +9,14 @@ source "$(dirname "${BASH_SOURCE[0]}")/test-lib.sh"
 prefix=$SCRATCH/prefix
 "$2" --install "$3" --prefix "$prefix" > "$SCRATCH/install.log" 2>&1 ||
     fail "cmake --install failed: $(cat "$SCRATCH/install.log")"
-for file in bin/zovek bin/zovek-parallel bin/zovek-slurm-submit; do
+for file in bin/zovek bin/zovek-parallel bin/zovek-slurm-submit bin/zovek-report; do
     [[ -f $prefix/$file && -x $prefix/$file ]] || fail "no program $file installed"
 done
 share=$prefix/share/zovek
 for file in zovek-parallel-lib.sh zovek-step.sbatch; do
     [[ -f $share/$file ]] || fail "no share/zovek/$file installed"
 done
-pass "cmake --install puts the drivers in bin and their library and job script in share/zovek"
+pass "cmake --install puts the drivers and the report in bin, the drivers' library and job script in share/zovek"
 
 run_driver 3 2 90 5 "$SCRATCH/checkout" "$SCRATCH/checkout.txt" > /dev/null
 

@@ -348,6 +348,43 @@ INSTANTIATE_TEST_SUITE_P(
         FailingLine{"ZeroBuckets", withOptions({"-e", "0"}),
                     "ERROR! The -e option for setting the number of hash table buckets must be "
                     "strictly positive"},
+        FailingLine{"EmptyLogName", withOptions({"--log", ""}),
+                    "ERROR! The --log option needs a file name, not an empty text"},
+        FailingLine{"EmptyDetailsName", withOptions({"--details", ""}),
+                    "ERROR! The --details option needs a file name, not an empty text"},
+        FailingLine{"EmptyPermMaximaName", withOptions({"--perm-maxima", ""}),
+                    "ERROR! The --perm-maxima option needs a file name, not an empty text"},
+        FailingLine{"DetailsInStepOne",
+                    withOptions({"--details", "d.txt", "--parallel", "--pstep1"},
+                                without({"--sequential", "-p"})),
+                    "ERROR! The --details option needs a run that writes the result file: a "
+                    "sequential run or parallel step 3"},
+        FailingLine{"DetailsInStepTwo",
+                    withOptions({"--details", "d.txt", "--parallel", "--pstep2", "-p2file",
+                                 "p.txt"},
+                                without({"--sequential"})),
+                    "ERROR! The --details option needs a run that writes the result file: a "
+                    "sequential run or parallel step 3"},
+        FailingLine{"PermMaximaMinP", withOptions({"--perm-maxima", "m.txt", "--minP"}),
+                    "ERROR! The --perm-maxima option is only available for the maxT algorithm"},
+        FailingLine{"PermMaximaMargP", withOptions({"--perm-maxima", "m.txt", "--margP"}),
+                    "ERROR! The --perm-maxima option is only available for the maxT algorithm"},
+        FailingLine{"PermMaximaInStepOne",
+                    withOptions({"--perm-maxima", "m.txt", "--parallel", "--pstep1"},
+                                without({"--sequential", "-p"})),
+                    "ERROR! The --perm-maxima option needs a run that counts the permutations: a "
+                    "sequential run or parallel step 2"},
+        FailingLine{"PermMaximaInStepThree",
+                    withOptions({"--perm-maxima", "m.txt", "--parallel", "--pstep3", "-p3amount",
+                                 "2"},
+                                without({"--sequential"})),
+                    "ERROR! The --perm-maxima option needs a run that counts the permutations: a "
+                    "sequential run or parallel step 2"},
+        // The companion files are checked last: an earlier violation speaks first.
+        FailingLine{"CompanionAfterEveryOtherCheck",
+                    withOptions({"--perm-maxima", "m.txt", "--minP", "-e", "0"}),
+                    "ERROR! The -e option for setting the number of hash table buckets must be "
+                    "strictly positive"},
         // Several violations: the earliest check speaks.
         FailingLine{"OrderDimensionBeforeResultSize", without({"-d", "-n", "-p"}),
                     "ERROR! The -d option for specifying the dimension is mandatory and can only "
@@ -357,6 +394,35 @@ INSTANTIATE_TEST_SUITE_P(
                     "ERROR! The p-value cut-off parameter must be strictly positive and cannot "
                     "exceed 1"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandLineTest, CompanionFilesAreStoredWhereTheRunWritesThem) {
+    struct Accepted {
+        const char* name;
+        Args args;
+    };
+    const Args step2 = withOptions({"--parallel", "--pstep2", "-p2file", "p.txt"},
+                                   without({"--sequential"}));
+    const Args step3 = withOptions({"--parallel", "--pstep3", "-p3amount", "2"},
+                                   without({"--sequential"}));
+    const Args step1 = withOptions({"--parallel", "--pstep1"}, without({"--sequential", "-p"}));
+    for (const Accepted& line : {
+             Accepted{"sequential maxT", withOptions({"--details", "d.txt", "--perm-maxima",
+                                                      "m.txt", "--log", "l.txt"})},
+             Accepted{"minP", withOptions({"--details", "d.txt", "--log", "l.txt", "--minP"})},
+             Accepted{"margP", withOptions({"--details", "d.txt", "--log", "l.txt", "--margP"})},
+             Accepted{"step 1", withOptions({"--log", "l.txt"}, step1)},
+             Accepted{"step 2", withOptions({"--perm-maxima", "m.txt", "--log", "l.txt"}, step2)},
+             Accepted{"step 3", withOptions({"--details", "d.txt", "--log", "l.txt"}, step3)},
+         }) {
+        EXPECT_EQ(errorOf(line.args), "") << line.name;
+        EXPECT_EQ(settings.logFile, "l.txt") << line.name;
+        const bool details = settings.parallelStepOption != ParallelStepOption::Pstep1 &&
+                             settings.parallelStepOption != ParallelStepOption::Pstep2;
+        EXPECT_EQ(settings.detailsFile, details ? "d.txt" : "") << line.name;
+    }
+    readAnalysisCommandLine(withOptions({"--perm-maxima", "first.txt", "--perm-maxima", "m.txt"}));
+    EXPECT_EQ(settings.permMaximaFile, "m.txt");
+}
 
 TEST_F(CommandLineTest, BoundaryValuesPass) {
     for (const Args& extra : {Args{"-c", "1"}, Args{"-h", "0.5"}, Args{"-m", "2"}}) {
