@@ -51,6 +51,10 @@ Data (one):
   --survival             survival time and status (0 censored)
   --multi-traits         several continuous traits
   -t T                   number of traits of multi-trait data
+  --bfile PREFIX         in place of DATAFILE (last two arguments): PLINK binary fileset
+  --vcf FILE             in place of DATAFILE (last two arguments): VCF or BCF file
+  --pheno FILE           phenotypes of --bfile or --vcf: FID IID columns... (default: the .fam)
+  --pheno-name NAMES     the phenotype file's columns to read (comma-separated)
 Scan:
   -d 1|2                 single markers or marker pairs
   -n N                   number of best markers or pairs reported
