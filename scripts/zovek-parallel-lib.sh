@@ -12,6 +12,8 @@
 #   permutK.txt               step-2 run K: one count per kept entry
 #   permutK.run               step-2 run K: seed, permutations and inputs it was computed from
 #   log/stepN*.log            the program's own output of every step
+#   log/stepN*.run-log.txt    the program's run log of every step (--log); step 3's is copied
+#                             next to the result file as RESULT without its extension + .log
 #   log/runs.log              one line per step actually run, with the time
 #
 # Split and seeds: run k of K (k = 1..K) counts floor(P / K) permutations, one more for the
@@ -21,9 +23,9 @@
 ZP_SCRIPTS_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # The program's options that take a value: the next argument, whatever it looks like.
-ZP_VALUED_OPTIONS=" -t -d -n -p -r -f -o -c -h -m -a -e -p1file -p2file -p3amount -p3prefix --threads "
+ZP_VALUED_OPTIONS=" -t -d -n -p -r -f -o -c -h -m -a -e -p1file -p2file -p3amount -p3prefix --threads --log --details --perm-maxima --pheno --pheno-name "
 # The options the drivers set themselves for every step.
-ZP_DRIVER_OPTIONS=" --maxT --minP --margP --sequential --parallel --pstep1 --pstep2 --pstep3 -p -r -p1file -p2file -p3amount -p3prefix --plink2zovek --threads "
+ZP_DRIVER_OPTIONS=" --maxT --minP --margP --sequential --parallel --pstep1 --pstep2 --pstep3 -p -r -p1file -p2file -p3amount -p3prefix --plink2zovek --threads --log "
 
 zp_die() {
     echo "$ZP_NAME: ERROR! $*" >&2
@@ -263,7 +265,8 @@ zp_stop_on_signals() {
 zp_run_zovek() {
     local log=$1 what=$2 status=0
     shift 2
-    "$ZP_ZOVEK" --maxT --parallel --threads "$ZP_THREADS" "$@" -p1file "$(zp_top_file)" \
+    "$ZP_ZOVEK" --maxT --parallel --threads "$ZP_THREADS" --log "${log%.log}.run-log.txt" "$@" \
+        -p1file "$(zp_top_file)" \
         "${ZP_OPTIONS[@]}" "$ZP_DATA" > "$log" 2>&1 &
     wait $! || status=$?
     if ((status != 0)); then
@@ -271,6 +274,13 @@ zp_run_zovek() {
         tail -n 20 "$log" | sed 's/^/    /' >&2
         return 1
     fi
+}
+
+# The copy of step 3's run log beside the result file: the result's name without its extension,
+# then ".log".
+zp_result_log() {
+    local base=${ZP_RESULT##*/}
+    [[ $base == *.* ]] && echo "${ZP_RESULT%.*}.log" || echo "$ZP_RESULT.log"
 }
 
 # Step 1, unless the top file was written from the same data file and options.
@@ -338,7 +348,8 @@ zp_step3() {
         return 1
     fi
     [[ -f $ZP_RESULT ]] || zp_die "step 3 wrote no result file $ZP_RESULT"
-    zp_note "result written to $ZP_RESULT"
+    cp "$ZP_WORK/log/step3.run-log.txt" "$(zp_result_log)"
+    zp_note "result written to $ZP_RESULT, its run log to $(zp_result_log)"
 }
 
 # Runs step $1 (1, 2 or 3) on the work folder $2 with $3 threads, from the inputs recorded there

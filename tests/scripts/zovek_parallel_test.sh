@@ -22,7 +22,12 @@ test_chained() {
         same_file "$hand/result.txt" "$work.result" "$runs runs, $perms permutations, seed $seed"
         for ((k = 1; k <= runs; ++k)); do
             same_file "$hand/perm$k.txt" "$work/permut$k.txt" "permutation file $k of $runs"
+            grep -qx "seed: $((seed + k))" "$work/log/step2-$k.run-log.txt" ||
+                fail "the run log of step-2 run $k does not name its seed $((seed + k))"
         done
+        [[ -f $work/log/step1.run-log.txt ]] || fail "no run log of step 1"
+        cmp -s "$work/log/step3.run-log.txt" "$work.log" && grep -qx "status: 0" "$work.log" ||
+            fail "step 3's run log is not beside the result as $work.log"
     done <<'EOF'
 3 120 40 40,40,40
 4 11 7 3,3,3,2
@@ -31,7 +36,7 @@ EOF
     # The seeds must matter on this data, or a wrong seed would go unnoticed above.
     ! cmp -s "$SCRATCH/hand-3-120/perm1.txt" "$SCRATCH/hand-3-120/perm2.txt" ||
         fail "the test data give the same counts for two seeds"
-    pass "driver result equals the steps run by hand"
+    pass "driver result equals the steps run by hand; every step writes its run log"
 
     # One run of all permutations is the sequential analysis with that run's seed.
     "$ZOVEK" --maxT --sequential "${ANALYSIS[@]}" -p 150 -r 13 -o "$SCRATCH/sequential.txt" "$DATA" > /dev/null
