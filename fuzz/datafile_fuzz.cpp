@@ -1,6 +1,12 @@
 // Fuzz target of the data-file reader and the marker lists. The first byte picks the data type
-// (low two bits) and the number of multi-trait columns (next three bits, 2 to 9); the rest is
-// the data file, then after a NUL the "-f" list and after another NUL the "-a" list.
+// (low two bits), the number of multi-trait columns (next three bits, 2 to 9) and whether the
+// data file is read gzip-compressed as well (next bit), and then damaged: cut to half its
+// length (next bit), its middle byte inverted (last bit). The rest is the data file, then after
+// a NUL the "-f" list and after another NUL the "-a" list. The compressed file must give the
+// plain file's tables or message; a damaged one is refused or gives tables that hold. A data
+// file that starts with the gzip magic bytes is read as it is only.
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -67,6 +73,58 @@ void checkTables() {
     }
 }
 
+/// `text` as one gzip member, as zlib writes it.
+std::string gzipped(const std::string& text) {
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK) {
+        zovek_fuzz::invariantBroken("zlib cannot compress");
+    }
+    std::string packed(deflateBound(&stream, text.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+    stream.avail_out = static_cast<uInt>(packed.size());
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END) {
+        zovek_fuzz::invariantBroken("zlib cannot compress");
+    }
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    return packed;
+}
+
+/// Reads the data file and the lists: the refusal's message, or empty with the tables filled.
+std::string readOutcome() {
+    try {
+        readInputFile();
+        resolveMarkerLists();
+        return "";
+    } catch (const ZovekError& error) {
+        return error.what();
+    }
+}
+
+bool sameTables(const InputTables& a, const InputTables& b) {
+    const auto sameSurvival = [](const SurvivalObject& x, const SurvivalObject& y) {
+        return x.time == y.time && x.censoring == y.censoring;
+    };
+    const MultiTraitMatrix& m = a.multi_diagnostic_matrix;
+    const MultiTraitMatrix& n = b.multi_diagnostic_matrix;
+    bool sameMulti = m.rows() == n.rows() && m.traitAmount() == n.traitAmount();
+    for (std::size_t row = 0; sameMulti && row < m.rows(); ++row) {
+        sameMulti = std::equal(m.row(row), m.row(row) + m.traitAmount(), n.row(row));
+    }
+    return sameMulti && a.binary_diagnostic_vect == b.binary_diagnostic_vect &&
+           a.continuous_diagnostic_vect == b.continuous_diagnostic_vect &&
+           std::equal(a.survival_diagnostic_vect.begin(), a.survival_diagnostic_vect.end(),
+                      b.survival_diagnostic_vect.begin(), b.survival_diagnostic_vect.end(),
+                      sameSurvival) &&
+           a.snp_names == b.snp_names && a.snp_matrix == b.snp_matrix &&
+           a.dimension_vect == b.dimension_vect && a.snp_filter_vect == b.snp_filter_vect &&
+           a.adjust_filter_vect == b.adjust_filter_vect &&
+           a.affected_amount == b.affected_amount && a.unaffected_amount == b.unaffected_amount;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -93,11 +151,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         settings.adjustFilterList = pieces[2];
     }
 
-    if (zovek_fuzz::accepted([] {
-            readInputFile();
-            resolveMarkerLists();
-        })) {
-        checkTables();
+    const std::string outcome = readOutcome();
+    if (outcome.empty()) checkTables();
+    if ((data[0] & 0x20) == 0 || pieces[0].compare(0, 2, "\x1f\x8b") == 0) return 0;
+
+    const InputTables plain = tables;
+    tables = InputTables{};
+    std::string packed = gzipped(pieces[0]);
+    zovek_fuzz::writeFile(settings.inFile, packed);
+    if (readOutcome() != outcome || (outcome.empty() && !sameTables(tables, plain))) {
+        zovek_fuzz::invariantBroken("the gzip-compressed data file reads otherwise: " + outcome);
     }
+    if ((data[0] & 0xc0) == 0) return 0;
+    if ((data[0] & 0x40) != 0) packed.resize(packed.size() / 2);
+    if ((data[0] & 0x80) != 0) {
+        char& middle = packed[packed.size() / 2];
+        middle = static_cast<char>(~middle);
+    }
+    tables = InputTables{};
+    zovek_fuzz::writeFile(settings.inFile, packed);
+    if (readOutcome().empty()) checkTables();
     return 0;
 }

@@ -1,10 +1,13 @@
-// The data file: a header of column names, then one line per subject with the trait field or
-// fields and one genotype code per marker, fields separated by spaces only.
+// The data file, plain or gzip-compressed: a header of column names, then one line per subject
+// with the trait field or fields and one genotype code per marker, fields separated by spaces
+// only.
 #include "app/DataFileReader.hpp"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdint>
+#include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,53 +15,108 @@
 #include "app/RunSettings.hpp"
 #include "app/SubjectTableBuilder.hpp"
 #include "app/TextFields.hpp"
+#include "app/TextLineSource.hpp"
 #include "app/ZovekError.hpp"
 
 namespace zovek {
 
 namespace {
 
-/// The data file line by line: the header's marker names, then one subject per line, fields
-/// split at spaces and handed to the table builder.
+/// The plain subject lines whose codes wait to go into the tables: at most this many lines,
+/// holding at most this many codes (a line of more codes goes in alone).
+constexpr std::size_t kPendingLines = 512;
+constexpr std::size_t kPendingCodes = std::size_t{1} << 24;
+
+bool isDigit(char c) { return static_cast<unsigned>(c - '0') <= 9; }
+
+/// The data file line by line: the header's marker names, then one subject per line. A plain
+/// subject line goes from its characters straight to the table builder; any other is split
+/// field by field, which gives every fault its message.
+///
+/// The codes of plain lines go into the tables a block of lines at a time, column by column:
+/// a subject's codes would each land in a different column, a cache miss apiece once the
+/// columns are many. Only codes the tables accept make a line plain, so a block never holds a
+/// fault that a later line's message would overtake; and the block goes in before a line read
+/// field by field, so that every column keeps the order of the lines.
 class DataFileParser {
 public:
-    explicit DataFileParser(const std::string& fileName) : fileName_(fileName) {}
+    explicit DataFileParser(const std::string& fileName)
+        : fileName_(fileName), traitFields_(traitFieldAmount()) {}
 
     /// Ends the run on a malformed line, with the tab hint when the line holds one.
     [[noreturn]] void failAt(std::size_t lineNumber, const std::string& what) const {
         throw ZovekError("ERROR! In the input file " + fileName_ + ", line " +
-                         std::to_string(lineNumber) + ": " + what + tabHint(*line_));
+                         std::to_string(lineNumber) + ": " + what + tabHint(line_));
     }
 
-    void readHeader(const std::string& line) {
-        line_ = &line;
-        const auto fields = splitFields(line);
-        const std::size_t traits = traitFieldAmount();
+    void readHeader(std::string_view line) {
+        line_ = line;
+        const auto fields = splitFields(std::string(line));
+        const std::size_t traits = traitFields_.size();
         if (fields.size() < traits) {
             failAt(1, "the header holds " + std::to_string(fields.size()) +
                           " column names but the trait needs " + std::to_string(traits));
         }
         builder_.emplace(std::vector<std::string>(
             fields.begin() + static_cast<std::ptrdiff_t>(traits), fields.end()));
+        markers_ = fields.size() - traits;
     }
 
-    void readSubject(const std::string& line, std::size_t lineNumber) {
-        line_ = &line;
-        splitFieldsInto(line, fields_);
+    void readSubject(std::string_view line, std::size_t lineNumber) {
+        line_ = line;
+        const std::size_t pending = pendingLines_;
+        pendingCodes_.resize((pending + 1) * markers_);
+        GenotypeCode* const codes = pendingCodes_.data() + pending * markers_;
+        if (!splitPlainSubjectLine(line, traitFields_, codes, markers_)) {
+            addPendingCodes();
+            readFieldByField(lineNumber);
+            return;
+        }
+        if (!builder_->addTrait(traitFields_, faultAt(lineNumber))) return;
+        ++pendingLines_;
+        if (pendingLines_ == kPendingLines || (pendingLines_ + 1) * markers_ > kPendingCodes) {
+            addPendingCodes();
+        }
+    }
+
+    void finish() {
+        addPendingCodes();
+        builder_->finish("input file " + fileName_);
+    }
+
+private:
+    FieldFault faultAt(std::size_t lineNumber) const {
+        return [this, lineNumber](const std::string& what) { failAt(lineNumber, what); };
+    }
+
+    /// Hands the codes of the pending plain lines to the builder, column by column.
+    void addPendingCodes() {
+        // A plain line holds only codes the tables accept: the builder finds no fault here.
+        const FieldFault none = [](const std::string& what) {
+            throw std::logic_error("a code of a plain line was refused: " + what);
+        };
+        for (std::size_t k = 0; k < markers_; ++k) {
+            for (std::size_t s = 0; s < pendingLines_; ++s) {
+                builder_->addGenotype(k, pendingCodes_[s * markers_ + k], none);
+            }
+        }
+        pendingLines_ = 0;
+    }
+
+    /// Reads the current line field by field, refusing it at its first fault.
+    void readFieldByField(std::size_t lineNumber) {
+        splitFieldsInto(std::string(line_), fields_);
         const std::vector<std::string>& fields = fields_;
         if (fields.empty()) failAt(lineNumber, "the line holds only spaces");
-        const FieldFault fail = [this, lineNumber](const std::string& what) {
-            failAt(lineNumber, what);
-        };
+        const FieldFault fail = faultAt(lineNumber);
         if (!builder_->addTrait(fields, fail)) return;  // missing trait: not a valid subject
-        const std::size_t traits = traitFieldAmount();
-        const std::size_t markers = tables.snp_names.size();
-        if (fields.size() != traits + markers) {
+        const std::size_t traits = traitFields_.size();
+        if (fields.size() != traits + markers_) {
             failAt(lineNumber, std::to_string(fields.size() - traits) +
                                    " genotype fields where the header names " +
-                                   std::to_string(markers) + " markers");
+                                   std::to_string(markers_) + " markers");
         }
-        for (std::size_t k = 0; k < markers; ++k) {
+        for (std::size_t k = 0; k < markers_; ++k) {
             const std::string& field = fields[traits + k];
             const auto code = readSigned16(field);
             if (!code) {
@@ -69,23 +127,15 @@ public:
         }
     }
 
-    void finish() { builder_->finish("input file " + fileName_); }
-
-private:
     std::string fileName_;
-    const std::string* line_ = nullptr;  ///< the line being read, for the messages
+    std::string_view line_;  ///< the line being read, for the messages
     std::optional<SubjectTableBuilder> builder_;
-    std::vector<std::string> fields_;  ///< of the current subject line, reused line to line
+    std::size_t markers_ = 0;
+    std::vector<std::string> traitFields_;    ///< of a plain subject line, reused line to line
+    std::vector<GenotypeCode> pendingCodes_;  ///< of the pending lines, line after line
+    std::size_t pendingLines_ = 0;            ///< plain valid subjects whose codes wait
+    std::vector<std::string> fields_;         ///< of a line read field by field
 };
-
-/// A gzip-compressed data file would fail on its first line with a message about bytes the
-/// user never wrote; its two magic bytes, which start the first line, say what it is.
-void refuseCompressedInput(const std::string& firstLine) {
-    if (firstLine.compare(0, 2, "\x1f\x8b") == 0) {
-        throw ZovekError("ERROR! The input file " + settings.inFile +
-                         " is gzip-compressed: decompress it first");
-    }
-}
 
 void resolveList(const std::string& list, std::vector<std::uint64_t>& indices,
                  const char* notFoundMessage) {
@@ -99,24 +149,66 @@ void resolveList(const std::string& list, std::vector<std::uint64_t>& indices,
 
 }  // namespace
 
-void readInputFile() {
-    std::ifstream in(settings.inFile, std::ios::binary);
-    if (!in.is_open()) {
-        throw ZovekError::withDetail("Unable to open the input file",
-                                     openFailureDetail("input file", settings.inFile));
+bool splitPlainSubjectLine(std::string_view line, std::vector<std::string>& traitFields,
+                           GenotypeCode* codes, std::size_t markers) {
+    const char* at = line.data();
+    const char* const end = at + line.size();
+    const auto skipSpaces = [&] {
+        while (at != end && *at == ' ') ++at;
+    };
+    for (std::string& field : traitFields) {
+        skipSpaces();
+        if (at == end) return false;
+        const void* space = std::memchr(at, ' ', static_cast<std::size_t>(end - at));
+        const char* const fieldEnd = space != nullptr ? static_cast<const char*>(space) : end;
+        field.assign(at, fieldEnd);
+        at = fieldEnd;
     }
+    GenotypeCode* code = codes;
+    GenotypeCode* const codesEnd = codes + markers;
+    while (code != codesEnd) {
+        skipSpaces();
+        if (at == end) return false;
+        // Four one-digit codes, each with one space after it, the usual run of a data file.
+        if (codesEnd - code >= 4 && end - at >= 8 &&
+            (isDigit(at[0]) & (at[1] == ' ') & isDigit(at[2]) & (at[3] == ' ') &
+             isDigit(at[4]) & (at[5] == ' ') & isDigit(at[6]) & (at[7] == ' '))) {
+            for (int k = 0; k < 4; ++k) code[k] = static_cast<GenotypeCode>(at[2 * k] - '0');
+            code += 4;
+            at += 8;
+            continue;
+        }
+        const bool negative = *at == '-';
+        if (negative || *at == '+') ++at;
+        const char* const digits = at;
+        int magnitude = 0;
+        for (; at != end && isDigit(*at); ++at) {
+            magnitude = magnitude * 10 + (*at - '0');
+            if (magnitude > kMaxGenotypeCode) return false;
+        }
+        if (at == digits || (at != end && *at != ' ')) return false;
+        const int value = negative ? -magnitude : magnitude;
+        if (value < 0 && value != kMissingGenotype) return false;
+        *code++ = static_cast<GenotypeCode>(value);
+    }
+    skipSpaces();
+    return at == end;
+}
+
+void readInputFile() {
+    TextLineSource source("input file", settings.inFile);
     DataFileParser parser(settings.inFile);
-    std::string line;
-    if (!readTextLine(in, line)) {
+    std::string_view line;
+    if (!source.nextLine(line)) {
         throw ZovekError("ERROR! The input file " + settings.inFile + " has no header line");
     }
-    refuseCompressedInput(line);
     parser.readHeader(line);
-    for (std::size_t lineNumber = 2; readTextLine(in, line); ++lineNumber) {
-        if (line.empty()) continue;
-        parser.readSubject(line, lineNumber);
+    while (source.nextLine(line)) {
+        if (!line.empty()) parser.readSubject(line, source.lineNumber());
     }
-    if (in.bad()) throw ZovekError("ERROR! Unable to read the input file " + settings.inFile);
+    if (source.readFailed()) {
+        throw ZovekError("ERROR! Unable to read the input file " + settings.inFile);
+    }
     parser.finish();
 }
 

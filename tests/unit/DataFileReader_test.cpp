@@ -1,17 +1,85 @@
 // The data-file reader and the marker lists: format rules per data type, the tables they fill,
-// and every malformed input refused with the file, the line and the fault.
+// plain or gzip-compressed, and every malformed input refused with the file, the line and the
+// fault.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <random>
+#include <sstream>
 
 #include "app/DataFileReader.hpp"
 #include "app/InputTables.hpp"
 #include "app/RunSettings.hpp"
+#include "app/TextFields.hpp"
 #include "app/ZovekError.hpp"
 
 namespace zovek {
 namespace {
+
+/// `text` as one gzip member, as zlib writes it.
+std::string gzipped(const std::string& text) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8,
+                           Z_DEFAULT_STRATEGY),
+              Z_OK);
+    std::string packed(deflateBound(&stream, text.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+    stream.avail_out = static_cast<uInt>(packed.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    return packed;
+}
+
+/// `text` cut at `cuts` (ascending offsets) into gzip members one after the other, as bgzip
+/// writes a file; a repeated offset makes an empty member.
+std::string gzippedMembers(const std::string& text, const std::vector<std::size_t>& cuts) {
+    std::string packed;
+    std::size_t from = 0;
+    for (const std::size_t cut : cuts) {
+        packed += gzipped(text.substr(from, cut - from));
+        from = cut;
+    }
+    return packed + gzipped(text.substr(from));
+}
+
+/// `bytes` with the byte at `at` (from the end when negative) replaced by `value`.
+std::string withByte(std::string bytes, long at, char value) {
+    bytes[static_cast<std::size_t>(at < 0 ? static_cast<long>(bytes.size()) + at : at)] = value;
+    return bytes;
+}
+
+/// Every input table, as text, doubles exactly, for comparing two reads.
+std::string describeTables() {
+    std::ostringstream out;
+    out << std::hexfloat;
+    const auto list = [&out](const char* name, const auto& values) {
+        out << name << ':';
+        for (const auto& value : values) out << ' ' << value;
+        out << '\n';
+    };
+    list("binary", tables.binary_diagnostic_vect);
+    list("continuous", tables.continuous_diagnostic_vect);
+    for (const SurvivalObject& subject : tables.survival_diagnostic_vect) {
+        out << "survival " << subject.time << ' ' << subject.censoring << '\n';
+    }
+    const MultiTraitMatrix& multi = tables.multi_diagnostic_matrix;
+    for (std::size_t row = 0; row < multi.rows(); ++row) {
+        list("multi", std::vector<double>(multi.row(row), multi.row(row) + multi.traitAmount()));
+    }
+    list("names", tables.snp_names);
+    for (const GenotypeColumn& column : tables.snp_matrix) {
+        list("codes", std::vector<int>(column.begin(), column.end()));
+    }
+    list("dimensions", tables.dimension_vect);
+    out << "affected " << tables.affected_amount << " unaffected " << tables.unaffected_amount;
+    return out.str();
+}
 
 class DataFileReaderTest : public ::testing::Test {
 protected:
@@ -36,6 +104,13 @@ protected:
         settings.dataTypeOption = type;
         settings.traitAmount = traits;
         readInputFile();
+    }
+
+    /// The tables read from `content`, described.
+    std::string tablesOf(DataTypeOption type, const std::string& content,
+                         std::uint16_t traits = 0) {
+        read(type, content, traits);
+        return describeTables();
     }
 
     /// The message of the failed read, with the file name replaced by FILE.
@@ -126,6 +201,175 @@ TEST_F(DataFileReaderTest, TabsBelongToTheField) {
               "spaces)");
 }
 
+TEST_F(DataFileReaderTest, AwkwardSpacingSignsAndZerosReadAsTheirValues) {
+    read(DataTypeOption::Binary,
+         "  T   a b  c d e f \r\n"
+         "1 0  1 -9 +1 007 -0\r\n"
+         "\r\n"
+         "NA 1x 2 3\t4 5\n"  // a missing trait skips the line, whatever follows
+         "   0 254 -09 0 00 +0 2   \n"
+         "\n"
+         "1 2 2 2 2 2 2");
+    EXPECT_EQ(tables.snp_names, (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
+    EXPECT_EQ(tables.binary_diagnostic_vect, (std::vector<std::uint16_t>{1, 0, 1}));
+    ASSERT_EQ(tables.snp_matrix.size(), 6u);
+    EXPECT_EQ(tables.snp_matrix[0], (GenotypeColumn{0, 254, 2}));
+    EXPECT_EQ(tables.snp_matrix[1], (GenotypeColumn{1, -9, 2}));
+    EXPECT_EQ(tables.snp_matrix[2], (GenotypeColumn{-9, 0, 2}));
+    EXPECT_EQ(tables.snp_matrix[3], (GenotypeColumn{1, 0, 2}));
+    EXPECT_EQ(tables.snp_matrix[4], (GenotypeColumn{7, 0, 2}));
+    EXPECT_EQ(tables.snp_matrix[5], (GenotypeColumn{0, 2, 2}));
+    EXPECT_EQ(tables.dimension_vect, (std::vector<std::uint16_t>{255, 3, 3, 3, 8, 3}));
+}
+
+/// A subject line as the field-by-field reading takes it: the trait fields and the codes when
+/// it holds `traits` + `markers` fields whose genotype fields are all codes the tables accept.
+bool splitFieldByField(const std::string& line, std::size_t traits, std::size_t markers,
+                       std::vector<std::string>& traitFields, std::vector<GenotypeCode>& codes) {
+    const std::vector<std::string> fields = splitFields(line);
+    if (fields.size() != traits + markers) return false;
+    traitFields.assign(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(traits));
+    codes.clear();
+    for (std::size_t k = traits; k < fields.size(); ++k) {
+        const auto code = readSigned16(fields[k]);
+        if (!code || (*code < 0 && *code != kMissingGenotype) || *code > kMaxGenotypeCode) {
+            return false;
+        }
+        codes.push_back(*code);
+    }
+    return true;
+}
+
+/// Checks the plain split of `line` against the field-by-field one.
+void expectPlainSplitAgrees(const std::string& line, std::size_t traits, std::size_t markers) {
+    std::vector<std::string> expectedTraits;
+    std::vector<GenotypeCode> expectedCodes;
+    const bool expected = splitFieldByField(line, traits, markers, expectedTraits, expectedCodes);
+    std::vector<std::string> traitFields(traits, "stale");
+    std::vector<GenotypeCode> codes(markers, 99);
+    const bool plain = splitPlainSubjectLine(line, traitFields, codes.data(), markers);
+    ASSERT_EQ(plain, expected) << "\"" << quotedField(line) << "\", " << traits << " trait and "
+                               << markers << " genotype fields";
+    if (plain) {
+        EXPECT_EQ(traitFields, expectedTraits) << quotedField(line);
+        EXPECT_EQ(codes, expectedCodes) << quotedField(line);
+    }
+}
+
+TEST(PlainSubjectLine, SplitsAsTheFieldByFieldReading) {
+    struct Case {
+        std::string line;
+        std::size_t traits;
+        std::size_t markers;
+    };
+    const Case cases[] = {
+        // Field counts, and spaces before, between and after the fields.
+        {"1 0 1 2 -9", 1, 4}, {"1 0 1 2 -9", 1, 3}, {"1 0 1 2 -9", 1, 5},
+        {"  1   0 1  2 -9  ", 1, 4}, {"", 1, 0}, {"   ", 1, 0}, {"1", 1, 0},
+        {"5 0 1 2", 2, 2}, {"5", 2, 0}, {"5 0", 2, 0}, {"1 2 3 0 1", 3, 2}, {"1 2", 3, 0},
+        // Signs, leading zeros and the bounds of the codes.
+        {"1 +1 007 -0 -09", 1, 4}, {"1 254 0 0 0", 1, 4}, {"1 255 0 0 0", 1, 4},
+        {"1 0 0 0 255", 1, 4}, {"1 -1 0 0 0", 1, 4}, {"1 -10 0", 1, 2}, {"1 -8 0", 1, 2},
+        {"1 32767 0", 1, 2}, {"1 32768 0", 1, 2}, {"1 -32768 0", 1, 2},
+        {"1 99999999999999999999", 1, 1}, {"1 + 0", 1, 2}, {"1 - 0", 1, 2},
+        {"1 +-1 0", 1, 2}, {"1 --9 0", 1, 2},
+        // Fields that are not numbers, tabs, carriage returns, other bytes.
+        {"1 1x 0", 1, 2}, {"1 1.5 0", 1, 2}, {"0x1 0", 1, 1}, {"1 1\t 0", 1, 2},
+        {"1 1\t0", 1, 2}, {"1\t0 1", 1, 1}, {"1 0 1\r", 1, 2}, {"1 0\r 1", 1, 2},
+        {std::string("1 0\0 1", 6), 1, 2}, {"1 \xc3\xa9 0", 1, 2},
+        // Runs of one-digit codes, read four at a time, and what breaks such a run.
+        {"1 0 1 0 1 0 1 0 1", 1, 8}, {"1 0 1 0 1 0 1 0 12", 1, 8}, {"1 0 1 0 1 0 1 0  1", 1, 8},
+        {"1 0 1 0 1 0 1 0", 1, 8}, {"1 0 1 0 1 0 1 0 1 ", 1, 8}, {"1 0 1 0 x 0 1 0 1", 1, 8},
+        // Missing traits: the split keeps "NA" as the text of its field.
+        {"NA 1 0", 1, 2}, {"NA x", 1, 2},
+    };
+    for (const Case& c : cases) {
+        expectPlainSplitAgrees(c.line, c.traits, c.markers);
+    }
+}
+
+TEST(PlainSubjectLine, SplitsRandomLinesAsTheFieldByFieldReading) {
+    const std::vector<std::string> pieces = {
+        "0", "1", "2", "9", "-9", "+1", "007", "-0", "254", "255", "-1", "32767", "32768",
+        "-32768", "-32769", "1x", "1.5", "NA", "-", "+", "\t", "\r", "x", " ", "  ", "   "};
+    std::mt19937 generator(20240611);
+    std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(0, 14);
+    for (int n = 0; n < 20000; ++n) {
+        std::string line;
+        const int amount = length(generator);
+        for (int k = 0; k < amount; ++k) {
+            line += pieces[piece(generator)];
+            // Mostly one space between pieces, as data files are; sometimes none.
+            if (generator() % 8 != 0) line += ' ';
+        }
+        const std::size_t fields = splitFields(line).size();
+        for (std::size_t traits = 1; traits <= 2; ++traits) {
+            for (std::size_t markers = fields > traits + 1 ? fields - traits - 1 : 0;
+                 markers <= fields - std::min(fields, traits) + 1; ++markers) {
+                expectPlainSplitAgrees(line, traits, markers);
+            }
+        }
+    }
+}
+
+TEST_F(DataFileReaderTest, LinesAcrossAndLongerThanAReadBlock) {
+    // The text is read in blocks of up to 4 MiB: many short lines cross their ends, and one
+    // line of spaces outgrows two of them.
+    std::string text = "T a b c d\n";
+    for (int s = 0; s < 500000; ++s) {
+        text += std::to_string(s % 3 == 0) + " " + std::to_string(s % 3) + " -9 +1 " +
+                std::to_string(s % 7) + "\n";
+    }
+    text += "1" + std::string(9u << 20, ' ') + "2 2 2 2\r\n";
+    text += "0 1 1 1 1";
+    const std::string plain = tablesOf(DataTypeOption::Binary, text);
+    ASSERT_EQ(tables.binary_diagnostic_vect.size(), 500002u);
+    EXPECT_EQ(tables.snp_matrix[3][500000], 2);
+    EXPECT_EQ(tables.snp_matrix[3][500001], 1);
+    EXPECT_EQ(tables.snp_matrix[3][499999], 499999 % 7);
+    EXPECT_EQ(tables.dimension_vect, (std::vector<std::uint16_t>{3, 3, 3, 7}));
+    EXPECT_EQ(tablesOf(DataTypeOption::Binary, gzipped(text)), plain);
+    EXPECT_EQ(tablesOf(DataTypeOption::Binary, gzippedMembers(text, {5, 5, 3u << 20, 7u << 20})),
+              plain);
+}
+
+struct GoodFile {
+    const char* name;
+    DataTypeOption type;
+    std::string content;
+    std::uint16_t traits = 0;
+};
+
+class CompressedDataFile : public DataFileReaderTest,
+                           public ::testing::WithParamInterface<GoodFile> {};
+
+TEST_P(CompressedDataFile, ReadsAsThePlainFile) {
+    const GoodFile& file = GetParam();
+    const std::string plain = tablesOf(file.type, file.content, file.traits);
+    EXPECT_EQ(tablesOf(file.type, gzipped(file.content), file.traits), plain);
+    // Members cut anywhere, inside a line or a carriage return and line feed, and an empty one.
+    const std::size_t size = file.content.size();
+    for (const std::vector<std::size_t>& cuts :
+         {std::vector<std::size_t>{0}, {1, size / 2, size / 2}, {size - 1}, {size}}) {
+        EXPECT_EQ(tablesOf(file.type, gzippedMembers(file.content, cuts), file.traits), plain);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DataTypes, CompressedDataFile,
+    ::testing::Values(
+        GoodFile{"Binary", DataTypeOption::Binary,
+                 "  T   s1 s2  s3 \n1 0  1 -9\n\nNA x y z\n  2 2 -9 0  \n01 1 0 -9"},
+        GoodFile{"Continuous", DataTypeOption::Continuous, "y a\n1.5 0\nNA 1\n-2e-1 2\n"},
+        GoodFile{"Survival", DataTypeOption::Survival,
+                 "time status a b\n5 1 0 1\n2 0 1 1\nNA 1 2 2\n5 0 2 0\n1 2 1 2\n"},
+        GoodFile{"MultiTraits", DataTypeOption::Multi, "t1 t2 t3 a\n1 2 3 0\n4 NA 6 1\n7 8 9 1\n",
+                 3},
+        GoodFile{"WindowsLineEnds", DataTypeOption::Continuous,
+                 "y a b\r\n1.5 0 1\r\n\r\nNA 1 1\r\n-2 2 -9\r"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DataFileReaderTest, UnreadableFile) {
     settings.inFile = "/nonexistent/zovek/data.txt";
     settings.dataTypeOption = DataTypeOption::Binary;
@@ -144,17 +388,33 @@ struct BadFile {
     std::string content;
     std::string message;
     std::uint16_t traits = 0;
+    /// The gzip-compressed content gives the same message (it is not compressed already).
+    bool compressedToo = true;
 };
 
 class DataFileReaderErrors : public DataFileReaderTest,
                              public ::testing::WithParamInterface<BadFile> {};
 
 TEST_P(DataFileReaderErrors, RefusedWithFileLineAndFault) {
-    EXPECT_EQ(errorOf(GetParam().type, GetParam().content, GetParam().traits),
-              GetParam().message);
+    const BadFile& file = GetParam();
+    EXPECT_EQ(errorOf(file.type, file.content, file.traits), file.message);
+    if (file.compressedToo) {
+        EXPECT_EQ(errorOf(file.type, gzipped(file.content), file.traits), file.message);
+    }
 }
 
 const std::string kAt3 = "ERROR! In the input file FILE, line 3: ";
+const std::string kEndsEarly = ": the gzip-compressed text ends early (the file is truncated)";
+const std::string kValid = "T a b\n1 0 1\n0 1 2\n";  // three lines
+
+/// `lines` valid subject lines after the header of two markers, then `last`.
+std::string afterValidLines(int lines, const std::string& last) {
+    std::string text = "T a b\n";
+    for (int s = 0; s < lines; ++s) {
+        text += std::to_string(s % 2) + " 0 " + std::to_string(s % 3) + "\n";
+    }
+    return text + last;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Malformed, DataFileReaderErrors,
@@ -216,8 +476,61 @@ INSTANTIATE_TEST_SUITE_P(
                 "y a\n1 0\n\x01\x7f\xc3\xa9" + std::string(50, '7') + " 0\n",
                 kAt3 + "the trait field \"\\x01\\x7f\\xc3\\xa9" + std::string(36, '7') +
                     "\u2026\" is not a real number"},
-        BadFile{"Compressed", DataTypeOption::Binary, "\x1f\x8b\x08\x00\n\x03",
-                "ERROR! The input file FILE is gzip-compressed: decompress it first"},
+        BadFile{"CodeAboveTheBoundByOne", DataTypeOption::Binary, "T a\n1 0\n0 255\n",
+                kAt3 + "the genotype code 255 of marker a is above 254, the largest code zovek "
+                       "accepts"},
+        // The field count is checked before any genotype field.
+        BadFile{"TooManyGenotypesWithANegativeCode", DataTypeOption::Binary,
+                "T a b\n1 0 1\n0 -1 1 1\n",
+                kAt3 + "3 genotype fields where the header names 2 markers"},
+        BadFile{"TooFewGenotypesWithTrailingText", DataTypeOption::Binary, "T a b\n1 0 1\n0 1x\n",
+                kAt3 + "1 genotype fields where the header names 2 markers"},
+        BadFile{"TraitFaultBeforeGenotypeFault", DataTypeOption::Binary, "T a\n1 0\nx -1\n",
+                kAt3 + "the trait field \"x\" is not an integer between 0 and 65535"},
+        // Faults after many lines that were read ahead of the tables keep their own line.
+        BadFile{"NegativeCodeAfterManyLines", DataTypeOption::Binary,
+                afterValidLines(1200, "0 1 -2\n"),
+                "ERROR! In the input file FILE, line 1202: the genotype code -2 of marker b is "
+                "negative; only -9 marks a missing genotype"},
+        BadFile{"TraitFaultAfterManyLines", DataTypeOption::Binary,
+                afterValidLines(513, "2x 0 0\n"),
+                "ERROR! In the input file FILE, line 515: the trait field \"2x\" is not an integer "
+                "between 0 and 65535"},
+        BadFile{"TabAfterManyLines", DataTypeOption::Binary, afterValidLines(700, "1 0\t1\n"),
+                "ERROR! In the input file FILE, line 702: 1 genotype fields where the header names "
+                "2 markers (the line holds a tab: fields are separated by spaces)"},
+        // gzip-compressed files that end early or are corrupt, with the line reached.
+        BadFile{"OnlyTheGzipMagic", DataTypeOption::Binary, "\x1f\x8b",
+                "ERROR! In the input file FILE, line 1" + kEndsEarly, 0, false},
+        BadFile{"GzipHeaderCut", DataTypeOption::Binary, "\x1f\x8b\x08\x00\n\x03",
+                "ERROR! In the input file FILE, line 1" + kEndsEarly, 0, false},
+        BadFile{"GzipWithoutItsData", DataTypeOption::Binary, gzipped(kValid).substr(0, 10),
+                "ERROR! In the input file FILE, line 1" + kEndsEarly, 0, false},
+        BadFile{"GzipWithoutItsTrailer", DataTypeOption::Binary,
+                gzipped(kValid).substr(0, gzipped(kValid).size() - 8),
+                "ERROR! In the input file FILE, line 4" + kEndsEarly, 0, false},
+        BadFile{"SecondGzipMemberCut", DataTypeOption::Binary,
+                gzipped(kValid) + gzipped("1 1 1\n").substr(0, 12),
+                "ERROR! In the input file FILE, line 4" + kEndsEarly, 0, false},
+        BadFile{"GzipWithAWrongCheck", DataTypeOption::Binary,
+                withByte(gzipped(kValid), -8, '\x5a'),
+                "ERROR! In the input file FILE, line 4: the gzip-compressed text is corrupt "
+                "(incorrect data check)",
+                0, false},
+        BadFile{"GzipWithAnUnknownMethod", DataTypeOption::Binary,
+                withByte(gzipped(kValid), 2, '\x07'),
+                "ERROR! In the input file FILE, line 1: the gzip-compressed text is corrupt "
+                "(unknown compression method)",
+                0, false},
+        BadFile{"BytesAfterTheGzipMember", DataTypeOption::Binary, gzipped(kValid) + "xyz",
+                "ERROR! In the input file FILE, line 4: the gzip-compressed text is corrupt "
+                "(incorrect header check)",
+                0, false},
+        // A malformed line before the corrupt part is refused as it is in the plain file.
+        BadFile{"MalformedLineBeforeTheWrongCheck", DataTypeOption::Binary,
+                withByte(gzipped("T a\n1 0\n0 1x\n1 1\n"), -8, '\x5a'),
+                kAt3 + "the genotype field \"1x\" is not an integer between -32768 and 32767", 0,
+                false},
         BadFile{"NoValidSubject", DataTypeOption::Binary, "T a\nNA 0\n\n",
                 "ERROR! The input file FILE holds no valid subject"},
         BadFile{"EmptyFile", DataTypeOption::Binary, "",
