@@ -8,8 +8,6 @@
 namespace zovek_test {
 namespace {
 
-using Args = std::vector<std::string>;
-
 class BinaryFilesetPrefix : public ZovekRun {
   protected:
     void writeFileset(const std::string& prefix) const {

@@ -16,8 +16,6 @@
 namespace zovek_test {
 namespace {
 
-using Args = std::vector<std::string>;
-
 /// A survival data file of `subjects` subjects and 12 markers with a few missing genotypes,
 /// CRLF line ends and awkward spacing on some lines.
 std::string survivalData(int subjects, unsigned seed) {

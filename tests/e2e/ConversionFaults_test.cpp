@@ -10,8 +10,6 @@
 namespace zovek_test {
 namespace {
 
-using Args = std::vector<std::string>;
-
 constexpr PlinkForm kForms[] = {PlinkForm::PedMap, PlinkForm::Binary};
 
 class ConversionFaults : public ZovekRun {};

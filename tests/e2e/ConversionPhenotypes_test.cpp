@@ -10,8 +10,6 @@
 namespace zovek_test {
 namespace {
 
-using Args = std::vector<std::string>;
-
 constexpr PlinkForm kForms[] = {PlinkForm::PedMap, PlinkForm::Binary};
 
 const std::string kImproper = "\" is not 1 (unaffected), 2 (affected) or missing (0, -9, NA)";

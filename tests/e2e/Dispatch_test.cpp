@@ -6,19 +6,12 @@
 namespace zovek_test {
 namespace {
 
-using Args = std::vector<std::string>;
-
 const std::string kData = "T a b\n1 0 1\n0 1 2\n1 2 0\n";
 const Args kSequential = {"--maxT", "--sequential", "-d", "1", "--binary", "--hlo-mode",
                           "--one-cell-approach", "--h-vs-l", "-n", "2", "-p", "9"};
 const std::string kSeedWarning =
     "WARNING! You did not use the -r option to specify the random seed.\n"
     "The following value was generated automatically: ";
-
-Args with(Args args, const Args& extra) {
-    args.insert(args.end(), extra.begin(), extra.end());
-    return args;
-}
 
 class Dispatch : public ZovekRun {};
 

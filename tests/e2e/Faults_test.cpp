@@ -18,8 +18,6 @@
 namespace zovek_test {
 namespace {
 
-using Args = std::vector<std::string>;
-
 Args scan(const std::string& permutations, const std::string& out) {
     return {"--maxT", "--sequential", "-d", "2", "--binary", "--hlo-mode",
             "--one-cell-approach", "--h-vs-l", "-n", "5", "-p", permutations, "-r", "3",

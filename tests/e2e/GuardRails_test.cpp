@@ -7,13 +7,7 @@
 namespace zovek_test {
 namespace {
 
-using Args = std::vector<std::string>;
 using Files = std::map<std::string, std::string>;
-
-Args with(Args args, const Args& extra) {
-    args.insert(args.end(), extra.begin(), extra.end());
-    return args;
-}
 
 /// A binary pair scan of 60 markers (1770 pairs): its 65535 permutations take minutes.
 std::string longScanData() { return pairScanData(200, 60, 5); }

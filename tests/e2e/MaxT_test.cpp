@@ -9,13 +9,6 @@
 namespace zovek_test {
 namespace {
 
-using Args = std::vector<std::string>;
-
-Args with(Args args, const Args& extra) {
-    args.insert(args.end(), extra.begin(), extra.end());
-    return args;
-}
-
 /// A binary data file: `markers` markers m0.. with codes 0..2 and a trait whose risk grows by
 /// `effect` per code of m0 and m1.
 std::string binaryData(int subjects, int markers, unsigned seed, double effect = 0.2) {

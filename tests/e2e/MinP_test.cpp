@@ -9,8 +9,6 @@
 namespace zovek_test {
 namespace {
 
-using Args = std::vector<std::string>;
-
 /// A data file of `type` ("binary", "continuous", "survival", "multi") with 120 subjects and
 /// six markers m0..m5; the trait depends on m0 and m1 together.
 std::string dataFile(const std::string& type, unsigned seed) {

@@ -9,8 +9,6 @@
 namespace zovek_test {
 namespace {
 
-using Args = std::vector<std::string>;
-
 class Progress : public ZovekRun {
 protected:
     RunResult runWith(const Args& extra) {

@@ -14,13 +14,6 @@
 namespace zovek_test {
 namespace {
 
-using Args = std::vector<std::string>;
-
-Args with(Args args, const Args& extra) {
-    args.insert(args.end(), extra.begin(), extra.end());
-    return args;
-}
-
 std::string caseInput(const std::string& goldenCase) {
     return readWholeFile(fs::path(ZOVEK_CASES_DIR) / goldenCase / "input" / "study.txt");
 }

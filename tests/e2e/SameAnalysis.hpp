@@ -12,13 +12,6 @@
 
 namespace zovek_test {
 
-using Args = std::vector<std::string>;
-
-inline Args with(Args args, const Args& extra) {
-    args.insert(args.end(), extra.begin(), extra.end());
-    return args;
-}
-
 /// The fields of every line of `text`, split at spaces and tabs.
 inline std::vector<std::vector<std::string>> splitLines(const std::string& text) {
     std::vector<std::vector<std::string>> lines;

@@ -13,6 +13,14 @@ namespace zovek_test {
 
 namespace fs = std::filesystem;
 
+using Args = std::vector<std::string>;
+
+/// `args` followed by `extra`: a command line built from a base and its variations.
+inline Args with(Args args, const Args& extra) {
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
 struct RunResult {
     int status = -1;  ///< exit status, or 128 + signal number
     std::string out;  ///< standard output
