@@ -52,7 +52,7 @@ using FieldSeparator = boost::char_separator<char, SeparatorTraits>;
 
 bool readTextLine(std::istream& in, std::string& line) {
     if (!std::getline(in, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line.resize(withoutFinalCarriageReturn(line).size());
     return true;
 }
 

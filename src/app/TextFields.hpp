@@ -14,6 +14,11 @@ namespace zovek {
 /// Reads the next line without its line feed, and without one carriage return right before it
 /// (or ending the last line), as files written on Windows end their lines; false at the end.
 bool readTextLine(std::istream& in, std::string& line);
+/// `line` without one carriage return ending it: the line-end rule of `readTextLine`.
+inline std::string_view withoutFinalCarriageReturn(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
 
 /// Splits `line` at runs of `separator`, dropping empty fields (a tab is not a space).
 std::vector<std::string> splitFields(const std::string& line, const char* separator = " ");

@@ -16,6 +16,7 @@
 #include <new>
 #include <thread>
 
+#include "app/TextFields.hpp"
 #include "app/ZovekError.hpp"
 
 namespace zovek {
@@ -272,7 +273,7 @@ bool TextLineSource::nextLine(std::string_view& line) {
         }
         refill();
     }
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = withoutFinalCarriageReturn(line);
     ++lineNumber_;
     return true;
 }

@@ -14,6 +14,7 @@
 #include "app/TemporaryFiles.hpp"
 #include "app/Usage.hpp"
 #include "app/ZovekError.hpp"
+#include "convert/BinaryFilesetPrefix.hpp"
 #include "convert/PlinkBinaryConvertor.hpp"
 #include "convert/PlinkConvertor.hpp"
 #include "procedures/MaxT.hpp"
@@ -70,7 +71,7 @@ void completeResultName() {
             stem = in.size() < 4 ? in : in.substr(0, in.size() - 4);
             break;
         case InputOption::BinaryFileset:
-            stem = withoutExtension(in, {".bed", ".bim", ".fam"});
+            stem = binaryFilesetPrefix(in);
             break;
         case InputOption::Vcf:
             stem = withoutExtension(in, {".vcf.gz", ".vcf.bgz", ".vcf", ".bcf"});
