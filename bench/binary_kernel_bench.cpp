@@ -13,8 +13,8 @@
 
 #include "app/InputTables.hpp"
 #include "app/RunSettings.hpp"
-#include "stats/BinaryBlockKernel.hpp"
-#include "stats/BinaryKernelCells.hpp"
+#include "stats/engine/binary/BinaryBlockKernel.hpp"
+#include "stats/engine/binary/BinaryKernelCells.hpp"
 #include "stats/BinaryTestStat.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "KernelBench.hpp"
 #include "app/InputTables.hpp"
 #include "app/RunSettings.hpp"
-#include "stats/ContinuousBlockKernel.hpp"
+#include "stats/engine/continuous/ContinuousBlockKernel.hpp"
 #include "stats/ContinuousTestStat.hpp"
 #include "stats/GroupObject.hpp"
 

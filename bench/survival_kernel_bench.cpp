@@ -12,7 +12,7 @@
 #include "KernelBench.hpp"
 #include "app/InputTables.hpp"
 #include "app/RunSettings.hpp"
-#include "stats/SurvivalBlockKernel.hpp"
+#include "stats/engine/survival/SurvivalBlockKernel.hpp"
 #include "stats/SurvivalTestStat.hpp"
 
 namespace {

@@ -6,6 +6,12 @@ set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# The statistics stand on their own: the fast engine builds on them, never the other way round.
+if grep -ln '#include "stats/engine/' src/stats/*.cpp src/stats/*.hpp; then
+    echo "ERROR! The statistics above include a header of the fast engine" >&2
+    exit 1
+fi
+
 ./scripts/setup.sh
 ctest --test-dir build --output-on-failure -j "$jobs"
 

@@ -18,7 +18,7 @@
 #include "procedures/StatisticSelection.hpp"
 #include "procedures/TraitShuffle.hpp"
 #include "procedures/WorkerPool.hpp"
-#include "stats/LaneInstructionSet.hpp"
+#include "stats/engine/LaneInstructionSet.hpp"
 
 namespace zovek {
 

@@ -12,10 +12,10 @@
 #include "app/RunSettings.hpp"
 #include "procedures/CandidateEnumeration.hpp"
 #include "procedures/StatisticSelection.hpp"
-#include "stats/BinaryBlockKernel.hpp"
-#include "stats/ContinuousBlockKernel.hpp"
-#include "stats/MultiBlockKernel.hpp"
-#include "stats/SurvivalBlockKernel.hpp"
+#include "stats/engine/binary/BinaryBlockKernel.hpp"
+#include "stats/engine/continuous/ContinuousBlockKernel.hpp"
+#include "stats/engine/multi/MultiBlockKernel.hpp"
+#include "stats/engine/survival/SurvivalBlockKernel.hpp"
 
 namespace zovek {
 

@@ -1,7 +1,7 @@
 // The binary block kernel against the binary statistics themselves: on many random data sets,
 // for every variant of the run settings and every instruction-set version available here,
 // each lane's value must be the statistic's value on that lane's trait vector, bit for bit.
-#include "stats/BinaryBlockKernel.hpp"
+#include "stats/engine/binary/BinaryBlockKernel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "app/RunSettings.hpp"
 #include "app/ZovekError.hpp"
 #include "stats/BinaryCellCounts.hpp"
-#include "stats/BinaryKernelCells.hpp"
+#include "stats/engine/binary/BinaryKernelCells.hpp"
 #include "stats/BinaryTestStat.hpp"
 
 namespace zovek {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/InputTables.hpp"
-#include "stats/LaneInstructionSet.hpp"
+#include "stats/engine/LaneInstructionSet.hpp"
 
 namespace zovek_test {
 

@@ -1,7 +1,7 @@
 // Differential test of the continuous block kernel: on random data sets, every lane of every
 // instruction-set version must give the bits of the straightforward statistic on that lane's
 // trait vector, for every variant of the run settings, markers and pairs, adjusted or not.
-#include "stats/ContinuousBlockKernel.hpp"
+#include "stats/engine/continuous/ContinuousBlockKernel.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Differential test of the multi-trait block kernel: on random data sets, every lane of every
 // instruction-set version must give the bits of the straightforward statistic on that lane's
 // trait matrix, for both final contrasts, on markers and pairs.
-#include "stats/MultiBlockKernel.hpp"
+#include "stats/engine/multi/MultiBlockKernel.hpp"
 
 #include <gtest/gtest.h>
 

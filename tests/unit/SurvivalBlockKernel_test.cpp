@@ -1,7 +1,7 @@
 // Differential test of the survival block kernel: every lane of every instruction-set version
 // must give the bits of the straightforward statistic on that lane's own trait vector, whether
 // the lanes are permutations of one table (walked together) or not (walked lane by lane).
-#include "stats/SurvivalBlockKernel.hpp"
+#include "stats/engine/survival/SurvivalBlockKernel.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,93 @@
+// Lane statistics of the binary kernel: the counted cells of every lane go to the statistic's
+// "from cells" entry points, except under the one-cell approach, whose labelling and contrast
+// run for all lanes together.
+#include "stats/engine/binary/BinaryBlockKernel.hpp"
+
+#include <string>
+
+#include "app/RunSettings.hpp"
+#include "app/ZovekError.hpp"
+#include "stats/engine/binary/BinaryKernelCells.hpp"
+#include "stats/engine/binary/BinaryKernelOneCell.hpp"
+#include "stats/BinaryTestStat.hpp"
+#include "stats/CriticalValues.hpp"
+
+namespace zovek {
+
+BinaryBlockKernel::BinaryBlockKernel(const InputTables& tables, BinaryKernelIsa isa)
+    : genotypes_(tables),
+      isa_(isa),
+      stamp_(newBinaryKernelStamp()),
+      affected_amount_(tables.affected_amount),
+      unaffected_amount_(tables.unaffected_amount) {
+    if (!binaryKernelIsaAvailable(isa)) {
+        throw ZovekError(std::string("ERROR! The ") + binaryKernelIsaName(isa) +
+                         " version of the binary kernel cannot run on this processor");
+    }
+}
+
+void BinaryBlockKernel::marker(const BinaryTraitBlock& block, std::uint64_t i, double* out) const {
+    evaluate(block, Statistic::Marker, i, i, false, false, out);
+}
+
+void BinaryBlockKernel::pair(const BinaryTraitBlock& block, std::uint64_t i, std::uint64_t j,
+                             double* out) const {
+    evaluate(block, Statistic::Pair, i, j, false, false, out);
+}
+
+void BinaryBlockKernel::adjustedPair(const BinaryTraitBlock& block, std::uint64_t i,
+                                     std::uint64_t j, bool adjustFirst, bool adjustSecond,
+                                     double* out) const {
+    evaluate(block, Statistic::AdjustedPair, i, j, adjustFirst, adjustSecond, out);
+}
+
+void BinaryBlockKernel::evaluate(const BinaryTraitBlock& block, Statistic statistic,
+                                 std::uint64_t i, std::uint64_t j, bool adjustFirst,
+                                 bool adjustSecond, double* out) const {
+    if (block.subjects() != genotypes_.subjects()) {
+        throw ZovekError("ERROR! A block of " + std::to_string(block.subjects()) +
+                         " subjects does not match genotypes of " +
+                         std::to_string(genotypes_.subjects()) + " subjects");
+    }
+    if (!coversPair(i, j)) {
+        throw ZovekError("ERROR! The binary kernel does not cover marker " +
+                         std::to_string(coversMarker(i) ? j : i));
+    }
+    const BinaryCountingSource source{&genotypes_, isa_, stamp_};
+    BinaryLaneCells cells;
+    if (statistic == Statistic::Marker) {
+        countMarkerLanes(source, block, i, affected_amount_, unaffected_amount_, cells);
+    } else {
+        countPairLanes(source, block, i, j, affected_amount_, unaffected_amount_, cells);
+    }
+
+    // Lanes left to the statistic's own "from cells" entry point: all of them, or under the
+    // one-cell approach only those the evaluation of all lanes together cannot take exactly.
+    std::uint64_t perLane = ~std::uint64_t{0};
+    if (statistic != Statistic::AdjustedPair &&
+        settings.mainModeOption == MainModeOption::HloMode &&
+        settings.generationOption == GenerationOption::OneCellApproach) {
+        oneCellStatisticOfLanes(isa_, cells, settings.minGroupSizeParam,
+                                chiSquare1DfCriticalValue(settings.pvalParam),
+                                settings.analysisOption == AnalysisOption::TwoTests, out);
+        perLane = oneCellInexactLanes(cells);
+    }
+    for (std::size_t lane = 0; lane < cells.lanes; ++lane) {
+        if (((perLane >> lane) & 1) == 0) continue;
+        const BinaryCellCounts counts = cells.laneCounts(lane);
+        switch (statistic) {
+            case Statistic::Marker:
+                out[lane] = BinaryTestStat::computeBinary1DTestStatFromCells(counts, false);
+                break;
+            case Statistic::Pair:
+                out[lane] = BinaryTestStat::computeBinary2DTestStatFromCells(counts, false);
+                break;
+            case Statistic::AdjustedPair:
+                out[lane] = BinaryTestStat::computeBinary2DAdjustFromCells(counts, adjustFirst,
+                                                                           adjustSecond);
+                break;
+        }
+    }
+}
+
+}  // namespace zovek

@@ -1,0 +1,234 @@
+// Lane cell counts of a marker or pair. Only the cells of the codes below each marker's last
+// code are counted; a row's last cell is the row's lane margin less the counted cells, the
+// last row likewise from the column margins, and the corner from the subjects known at both
+// markers. Subjects missing at one marker are in the other marker's margins, so the margins
+// are first reduced by the counts of the (sparse) missing masks.
+#include "stats/engine/binary/BinaryKernelCells.hpp"
+
+#include <algorithm>
+#include <type_traits>
+
+namespace zovek {
+namespace {
+
+constexpr std::size_t kStride = BinaryLaneCells::kStride;
+constexpr std::size_t kMaxCounted = 9;  // 2 × 2 inner cells and 5 missing-mask kinds
+
+template <std::size_t N>
+using Constant = std::integral_constant<std::size_t, N>;
+
+// Where the counted mask kinds of a table sit, one row of counts each: the inner cells (code r
+// at the first marker, code c at the second) at r × (cols − 1) + c, then code r at the first
+// marker and missing at the second, then missing at the first and code c at the second, then
+// missing at both. A kind that is not counted has a row of zeros.
+struct CountLayout {
+    std::size_t rowMissing;
+    std::size_t colMissing;
+    std::size_t bothMissing;
+    std::size_t rows;  ///< rows in use
+};
+
+constexpr CountLayout layoutOf(std::size_t rows, std::size_t cols) {
+    const std::size_t inner = (rows - 1) * (cols - 1);
+    return {inner, inner + rows - 1, inner + rows - 1 + cols - 1, inner + rows + cols - 1};
+}
+
+// Lane counts ([kind * kStride + lane]) and subject counts of the kinds of a layout.
+struct CountedMasks {
+    std::uint64_t lanes[kMaxCounted * kStride];
+    std::uint64_t subjects[kMaxCounted];
+};
+
+const CountedMasks kNothingCounted = {};
+const MarkerLaneMargins kNoMargins = {};
+
+// Calls `body` with the table shape as compile-time constants (1 .. 3 rows and columns).
+template <class Body>
+void withShape(std::size_t rows, std::size_t cols, Body&& body) {
+    const auto withCols = [&](auto r) {
+        switch (cols) {
+            case 1:
+                return body(r, Constant<1>{});
+            case 2:
+                return body(r, Constant<2>{});
+            default:
+                return body(r, Constant<3>{});
+        }
+    };
+    switch (rows) {
+        case 1:
+            return withCols(Constant<1>{});
+        case 2:
+            return withCols(Constant<2>{});
+        default:
+            return withCols(Constant<3>{});
+    }
+}
+
+// Fills the Rows × Cols cells (cells[cell * Stride + v]) and the subjects known at both
+// markers (known[v]) for the values v < `values`, from the counted rows (counted[kind * Stride
+// + v]), the margins of both markers and the totals. Stride is kStride for lane counts and 1
+// for subject counts (margins and totals then at v = 0). Unsigned wrap-around cancels out.
+template <std::size_t Rows, std::size_t Cols, std::size_t Stride>
+void completeCells(const std::uint64_t* __restrict counted,
+                   const MarkerLaneMargins& __restrict first,
+                   const MarkerLaneMargins& __restrict second,
+                   const std::uint64_t* __restrict total, std::size_t values,
+                   std::uint64_t* __restrict cells, std::uint64_t* __restrict known) {
+    constexpr CountLayout at = layoutOf(Rows, Cols);
+    constexpr std::size_t lastRow = Rows - 1;
+    constexpr std::size_t lastCol = Cols - 1;
+    for (std::size_t v = 0; v < values; ++v) {
+        const auto count = [&](std::size_t kind) { return counted[kind * Stride + v]; };
+        std::uint64_t lastRowCells[lastCol + 1];
+        for (std::size_t c = 0; c < lastCol; ++c) {
+            lastRowCells[c] = second.code[c][v] - count(at.colMissing + c);
+        }
+        std::uint64_t corner =
+            total[v] - first.missing[v] - second.missing[v] + count(at.bothMissing);
+        known[v] = corner;
+        for (std::size_t r = 0; r < lastRow; ++r) {
+            std::uint64_t rowEnd = first.code[r][v] - count(at.rowMissing + r);
+            corner -= rowEnd;
+            for (std::size_t c = 0; c < lastCol; ++c) {
+                const std::uint64_t inner = count(r * lastCol + c);
+                cells[(r * Cols + c) * Stride + v] = inner;
+                rowEnd -= inner;
+                lastRowCells[c] -= inner;
+            }
+            cells[(r * Cols + lastCol) * Stride + v] = rowEnd;
+        }
+        for (std::size_t c = 0; c < lastCol; ++c) {
+            cells[(lastRow * Cols + c) * Stride + v] = lastRowCells[c];
+            corner -= lastRowCells[c];
+        }
+        cells[(lastRow * Cols + lastCol) * Stride + v] = corner;
+    }
+}
+
+// Code 0, code 1 and missing subjects of a marker, as margins of the single value v = 0.
+MarkerLaneMargins subjectMargins(const PackedGenotypes& genotypes, std::uint64_t marker) {
+    MarkerLaneMargins margins;
+    margins.code[0][0] = genotypes.codeCount(marker, 0);
+    margins.code[1][0] = genotypes.codeCount(marker, 1);
+    margins.missing[0] = genotypes.missingCount(marker);
+    return margins;
+}
+
+// Completes the lanes and the subjects of the cells (rows by the first marker's codes) from the
+// counted masks and the margins, then the per-lane totals of the call: the input tables'
+// totals less the subjects left out.
+void completeLaneCells(const BinaryTraitBlock& block, const CountedMasks& counted,
+                       const MarkerLaneMargins& firstLanes, const MarkerLaneMargins& secondLanes,
+                       const MarkerLaneMargins& firstSubjects,
+                       const MarkerLaneMargins& secondSubjects, std::uint64_t affected_amount,
+                       std::uint64_t unaffected_amount, BinaryLaneCells& cells) {
+    cells.lanes = block.lanes();
+    cells.laneStride = block.laneStride();
+    const std::uint64_t allSubjects = block.subjects();
+    std::uint64_t knownSubjects = 0;
+    withShape(cells.rows, cells.cols, [&](auto rows, auto cols) {
+        constexpr std::size_t R = decltype(rows)::value;
+        constexpr std::size_t C = decltype(cols)::value;
+        completeCells<R, C, kStride>(counted.lanes, firstLanes, secondLanes, block.affectedCounts(),
+                                     cells.laneStride, cells.affected, cells.knownAffected);
+        completeCells<R, C, 1>(counted.subjects, firstSubjects, secondSubjects, &allSubjects, 1,
+                               cells.subjects, &knownSubjects);
+    });
+    const std::uint64_t missingSubjects = allSubjects - knownSubjects;
+    for (std::size_t lane = 0; lane < cells.laneStride; ++lane) {
+        const std::uint64_t missingAffected =
+            block.affectedCounts()[lane] - cells.knownAffected[lane];
+        cells.affected_amount[lane] = affected_amount - missingAffected;
+        cells.unaffected_amount[lane] = unaffected_amount - (missingSubjects - missingAffected);
+    }
+}
+
+}  // namespace
+
+BinaryCellCounts BinaryLaneCells::laneCounts(std::size_t lane) const {
+    BinaryCellCounts counts(rows, cols, affected_amount[lane], unaffected_amount[lane]);
+    for (std::size_t cell = 0; cell < cellCount(); ++cell) {
+        const std::uint64_t affectedHere = affected[cell * kStride + lane];
+        counts.affected_subjects[cell] = affectedHere;
+        counts.unaffected_subjects[cell] = subjects[cell] - affectedHere;
+    }
+    return counts;
+}
+
+void countMarkerLanes(const BinaryCountingSource& source, const BinaryTraitBlock& block,
+                      std::uint64_t i, std::uint64_t affected_amount,
+                      std::uint64_t unaffected_amount, BinaryLaneCells& cells) {
+    // One marker is a single row under a first marker without codes or missing genotypes: its
+    // cells are its margins, the last from the lane totals.
+    cells.rows = 1;
+    cells.cols = source.genotypes->dimension(i);
+    completeLaneCells(block, kNothingCounted, kNoMargins, *laneMargins(source, block, i, i).first,
+                      kNoMargins, subjectMargins(*source.genotypes, i), affected_amount,
+                      unaffected_amount, cells);
+}
+
+void countPairLanes(const BinaryCountingSource& source, const BinaryTraitBlock& block,
+                    std::uint64_t i, std::uint64_t j, std::uint64_t affected_amount,
+                    std::uint64_t unaffected_amount, BinaryLaneCells& cells) {
+    const PackedGenotypes& genotypes = *source.genotypes;
+    cells.rows = genotypes.dimension(i);
+    cells.cols = genotypes.dimension(j);
+    const std::size_t innerRows = cells.rows - 1u;
+    const std::size_t innerCols = cells.cols - 1u;
+    const std::size_t words = genotypes.words();
+    const CountLayout at = layoutOf(cells.rows, cells.cols);
+
+    CountedMasks counted;
+    std::fill(counted.lanes, counted.lanes + at.rows * kStride, 0);
+    std::fill(counted.subjects, counted.subjects + at.rows, 0);
+    const std::uint64_t* const firstCodes[2] = {genotypes.codeBits(i, 0), genotypes.codeBits(i, 1)};
+    const std::uint64_t* const secondCodes[2] = {genotypes.codeBits(j, 0),
+                                                 genotypes.codeBits(j, 1)};
+    if (at.rowMissing > 0) {
+        LaneMaskCounter counter(source.isa, block, at.rowMissing, counted.lanes, counted.subjects);
+        for (std::size_t w = 0; w < words; ++w) {
+            std::uint64_t* masks = counter.add(static_cast<std::uint32_t>(w));
+            for (std::size_t r = 0; r < innerRows; ++r) {
+                const std::uint64_t first = firstCodes[r][w];
+                for (std::size_t c = 0; c < innerCols; ++c) *masks++ = first & secondCodes[c][w];
+            }
+        }
+        counter.finish();
+    }
+
+    // The missing-mask kinds, in the order of the layout, over the words holding a missing
+    // genotype at either marker.
+    const bool missingFirst = genotypes.missingCount(i) > 0;
+    const bool missingSecond = genotypes.missingCount(j) > 0;
+    const std::size_t missingKinds = (missingSecond ? innerRows : 0) +
+                                     (missingFirst ? innerCols : 0) +
+                                     (missingFirst && missingSecond ? 1 : 0);
+    if (missingKinds > 0) {
+        const std::size_t start = missingSecond ? at.rowMissing : at.colMissing;
+        LaneMaskCounter counter(source.isa, block, missingKinds, counted.lanes + start * kStride,
+                                counted.subjects + start);
+        const std::uint64_t* const firstMissing = genotypes.missingBits(i);
+        const std::uint64_t* const secondMissing = genotypes.missingBits(j);
+        for (std::size_t w = 0; w < words; ++w) {
+            const std::uint64_t first = firstMissing[w];
+            const std::uint64_t second = secondMissing[w];
+            if ((first | second) == 0) continue;
+            std::uint64_t* masks = counter.add(static_cast<std::uint32_t>(w));
+            for (std::size_t r = 0; r < innerRows && missingSecond; ++r) {
+                *masks++ = firstCodes[r][w] & second;
+            }
+            for (std::size_t c = 0; c < innerCols && missingFirst; ++c) {
+                *masks++ = secondCodes[c][w] & first;
+            }
+            if (missingFirst && missingSecond) *masks = first & second;
+        }
+        counter.finish();
+    }
+
+    const auto margins = laneMargins(source, block, i, j);
+    completeLaneCells(block, counted, *margins.first, *margins.second, subjectMargins(genotypes, i),
+                      subjectMargins(genotypes, j), affected_amount, unaffected_amount, cells);
+}
+
+}  // namespace zovek

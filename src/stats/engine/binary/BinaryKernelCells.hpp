@@ -1,0 +1,48 @@
+// Binary cell summaries of one marker or pair for every lane of a trait block: the inner
+// cells counted by AND + popcount, the last row and column completed from the markers' lane
+// margins, the subjects missing at a marker of the call handled through the missing masks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "stats/BinaryCellCounts.hpp"
+#include "stats/engine/binary/BinaryKernelMargins.hpp"
+#include "stats/engine/binary/BinaryTraitBlock.hpp"
+#include "stats/SmallBuffer.hpp"
+
+namespace zovek {
+
+/// Cell counts of every lane, cells row by row as in `BinaryCellCounts`. Lanes up to the
+/// block's lane stride are filled; those beyond `lanes` hold no meaning.
+struct BinaryLaneCells {
+    static constexpr std::size_t kStride = BinaryTraitBlock::kMaxLanes;
+
+    std::uint16_t rows = 0;
+    std::uint16_t cols = 0;
+    std::size_t lanes = 0;
+    std::size_t laneStride = 0;
+    std::uint64_t subjects[kSmallCells];  ///< subjects of each cell, the same in every lane
+    std::uint64_t affected[kSmallCells * kStride];  ///< [cell * kStride + lane]
+    /// Per lane: the totals of the input tables less the subjects left out of this call.
+    std::uint64_t affected_amount[kStride];
+    std::uint64_t unaffected_amount[kStride];
+    std::uint64_t knownAffected[kStride];  ///< per lane: the affected subjects in the cells
+
+    std::size_t cellCount() const { return static_cast<std::size_t>(rows) * cols; }
+    /// The cell summary of one lane, as the statistic's own counting pass forms it.
+    BinaryCellCounts laneCounts(std::size_t lane) const;
+};
+
+/// Counts the cells of marker `i`; `affected_amount` and `unaffected_amount` are the totals of
+/// the input tables, the same for every lane.
+void countMarkerLanes(const BinaryCountingSource& source, const BinaryTraitBlock& block,
+                      std::uint64_t i, std::uint64_t affected_amount,
+                      std::uint64_t unaffected_amount, BinaryLaneCells& cells);
+
+/// Counts the cells of the pair (`i`, `j`), rows by the codes of `i`.
+void countPairLanes(const BinaryCountingSource& source, const BinaryTraitBlock& block,
+                    std::uint64_t i, std::uint64_t j, std::uint64_t affected_amount,
+                    std::uint64_t unaffected_amount, BinaryLaneCells& cells);
+
+}  // namespace zovek

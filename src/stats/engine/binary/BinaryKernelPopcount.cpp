@@ -1,0 +1,276 @@
+// AND + popcount of word masks against the lanes of a trait block: a scalar loop (with a
+// bit-parallel popcount for any x86-64, or with the popcount instruction), a nibble-table
+// version for AVX2 and a version with the AVX-512 popcount instruction.
+#include "stats/engine/binary/BinaryKernelPopcount.hpp"
+
+#include <immintrin.h>
+
+#include <type_traits>
+
+namespace zovek {
+namespace {
+
+constexpr std::size_t kStride = BinaryTraitBlock::kMaxLanes;
+constexpr std::size_t kGroup = BinaryTraitBlock::kLaneGroup;
+
+// Calls `body` with the number of mask kinds as a compile-time constant.
+template <class Body>
+void withKinds(std::size_t kinds, Body&& body) {
+    switch (kinds) {
+        case 1:
+            return body(std::integral_constant<std::size_t, 1>{});
+        case 2:
+            return body(std::integral_constant<std::size_t, 2>{});
+        case 3:
+            return body(std::integral_constant<std::size_t, 3>{});
+        case 4:
+            return body(std::integral_constant<std::size_t, 4>{});
+        case 5:
+            return body(std::integral_constant<std::size_t, 5>{});
+        case 6:
+            return body(std::integral_constant<std::size_t, 6>{});
+        default:
+            return;
+    }
+}
+
+// ---- scalar, once with a bit-parallel popcount for any x86-64 and once with the instruction.
+
+struct PortablePopcount {
+    static std::uint64_t of(std::uint64_t x) {
+        x -= (x >> 1) & 0x5555555555555555u;
+        x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+        x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+        return (x * 0x0101010101010101u) >> 56;
+    }
+};
+
+struct InstructionPopcount {
+    __attribute__((target("popcnt"))) static std::uint64_t of(std::uint64_t x) {
+        return static_cast<std::uint64_t>(__builtin_popcountll(x));
+    }
+};
+
+template <class Popcount, std::size_t K>
+inline __attribute__((always_inline)) void laneCountsScalar(const BinaryTraitBlock& block,
+                                                            const std::uint32_t* words,
+                                                            const std::uint64_t* masks,
+                                                            std::size_t entries,
+                                                            std::uint64_t* laneCounts) {
+    for (std::size_t g = 0; g < block.laneStride(); g += kGroup) {
+        std::uint64_t acc[K][kGroup] = {};
+        for (std::size_t e = 0; e < entries; ++e) {
+            const std::uint64_t* trait = block.laneWords(words[e]) + g;
+            for (std::size_t k = 0; k < K; ++k) {
+                const std::uint64_t mask = masks[e * K + k];
+                for (std::size_t l = 0; l < kGroup; ++l) acc[k][l] += Popcount::of(trait[l] & mask);
+            }
+        }
+        for (std::size_t k = 0; k < K; ++k) {
+            for (std::size_t l = 0; l < kGroup; ++l) laneCounts[k * kStride + g + l] += acc[k][l];
+        }
+    }
+}
+
+template <class Popcount>
+inline __attribute__((always_inline)) void maskCountsScalar(const std::uint64_t* masks,
+                                                            std::size_t entries, std::size_t kinds,
+                                                            std::uint64_t* maskCounts) {
+    std::uint64_t counts[kMaxMaskKinds] = {};
+    for (std::size_t e = 0; e < entries; ++e) {
+        for (std::size_t k = 0; k < kinds; ++k) counts[k] += Popcount::of(masks[e * kinds + k]);
+    }
+    for (std::size_t k = 0; k < kinds; ++k) maskCounts[k] += counts[k];
+}
+
+template <std::size_t K>
+void laneCountsPortable(const BinaryTraitBlock& block, const std::uint32_t* words,
+                        const std::uint64_t* masks, std::size_t entries,
+                        std::uint64_t* laneCounts) {
+    laneCountsScalar<PortablePopcount, K>(block, words, masks, entries, laneCounts);
+}
+
+void maskCountsPortable(const std::uint64_t* masks, std::size_t entries, std::size_t kinds,
+                        std::uint64_t* maskCounts) {
+    maskCountsScalar<PortablePopcount>(masks, entries, kinds, maskCounts);
+}
+
+template <std::size_t K>
+__attribute__((target("popcnt"))) void laneCountsPopcnt(const BinaryTraitBlock& block,
+                                                        const std::uint32_t* words,
+                                                        const std::uint64_t* masks,
+                                                        std::size_t entries,
+                                                        std::uint64_t* laneCounts) {
+    laneCountsScalar<InstructionPopcount, K>(block, words, masks, entries, laneCounts);
+}
+
+__attribute__((target("popcnt"))) void maskCountsPopcnt(const std::uint64_t* masks,
+                                                        std::size_t entries, std::size_t kinds,
+                                                        std::uint64_t* maskCounts) {
+    maskCountsScalar<InstructionPopcount>(masks, entries, kinds, maskCounts);
+}
+
+// ---- AVX2: popcount of every byte by two lookups of its nibbles, byte sums widened to 64-bit
+// lane sums every 31 words (31 × 8 < 256).
+
+template <std::size_t K>
+__attribute__((target("avx2"))) void laneCountsAvx2(const BinaryTraitBlock& block,
+                                                    const std::uint32_t* words,
+                                                    const std::uint64_t* masks, std::size_t entries,
+                                                    std::uint64_t* laneCounts) {
+    const __m256i nibbleCounts = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0,
+                                                  1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+    const __m256i lowNibbles = _mm256_set1_epi8(0x0f);
+    const __m256i zero = _mm256_setzero_si256();
+    constexpr std::size_t kBytesRun = 31;
+    for (std::size_t g = 0; g < block.laneStride(); g += 4) {
+        __m256i total[K];
+        for (std::size_t k = 0; k < K; ++k) total[k] = zero;
+        for (std::size_t begin = 0; begin < entries; begin += kBytesRun) {
+            const std::size_t end = begin + kBytesRun < entries ? begin + kBytesRun : entries;
+            __m256i bytes[K];
+            for (std::size_t k = 0; k < K; ++k) bytes[k] = zero;
+            for (std::size_t e = begin; e < end; ++e) {
+                const __m256i trait = _mm256_loadu_si256(
+                    reinterpret_cast<const __m256i*>(block.laneWords(words[e]) + g));
+                for (std::size_t k = 0; k < K; ++k) {
+                    const __m256i v = _mm256_and_si256(
+                        trait, _mm256_set1_epi64x(static_cast<long long>(masks[e * K + k])));
+                    const __m256i low =
+                        _mm256_shuffle_epi8(nibbleCounts, _mm256_and_si256(v, lowNibbles));
+                    const __m256i high = _mm256_shuffle_epi8(
+                        nibbleCounts, _mm256_and_si256(_mm256_srli_epi16(v, 4), lowNibbles));
+                    bytes[k] = _mm256_add_epi8(bytes[k], _mm256_add_epi8(low, high));
+                }
+            }
+            for (std::size_t k = 0; k < K; ++k) {
+                total[k] = _mm256_add_epi64(total[k], _mm256_sad_epu8(bytes[k], zero));
+            }
+        }
+        for (std::size_t k = 0; k < K; ++k) {
+            __m256i* out = reinterpret_cast<__m256i*>(laneCounts + k * kStride + g);
+            _mm256_storeu_si256(out, _mm256_add_epi64(_mm256_loadu_si256(out), total[k]));
+        }
+    }
+}
+
+// ---- AVX-512 with the 64-bit popcount instruction: eight lanes per register, up to four
+// registers of lanes per pass so that each mask is broadcast once for all of them.
+
+template <std::size_t K, std::size_t Groups>
+__attribute__((target("avx512f,avx512vpopcntdq"))) inline void laneGroupsAvx512(
+    const BinaryTraitBlock& block, const std::uint32_t* words, const std::uint64_t* masks,
+    std::size_t entries, std::size_t firstLane, std::uint64_t* laneCounts) {
+    __m512i acc[K][Groups];
+    for (std::size_t k = 0; k < K; ++k) {
+        for (std::size_t g = 0; g < Groups; ++g) acc[k][g] = _mm512_setzero_si512();
+    }
+    for (std::size_t e = 0; e < entries; ++e) {
+        const std::uint64_t* lanes = block.laneWords(words[e]) + firstLane;
+        __m512i trait[Groups];
+        for (std::size_t g = 0; g < Groups; ++g) trait[g] = _mm512_loadu_si512(lanes + g * kGroup);
+        for (std::size_t k = 0; k < K; ++k) {
+            const __m512i mask = _mm512_set1_epi64(static_cast<long long>(masks[e * K + k]));
+            for (std::size_t g = 0; g < Groups; ++g) {
+                acc[k][g] = _mm512_add_epi64(acc[k][g],
+                                             _mm512_popcnt_epi64(_mm512_and_si512(trait[g], mask)));
+            }
+        }
+    }
+    for (std::size_t k = 0; k < K; ++k) {
+        for (std::size_t g = 0; g < Groups; ++g) {
+            std::uint64_t* out = laneCounts + k * kStride + firstLane + g * kGroup;
+            _mm512_storeu_si512(out, _mm512_add_epi64(_mm512_loadu_si512(out), acc[k][g]));
+        }
+    }
+}
+
+template <std::size_t K>
+__attribute__((target("avx512f,avx512vpopcntdq"))) void laneCountsAvx512(
+    const BinaryTraitBlock& block, const std::uint32_t* words, const std::uint64_t* masks,
+    std::size_t entries, std::uint64_t* laneCounts) {
+    constexpr std::size_t kPass = 4 * kGroup;
+    std::size_t lane = 0;
+    for (; lane + kPass <= block.laneStride(); lane += kPass) {
+        laneGroupsAvx512<K, 4>(block, words, masks, entries, lane, laneCounts);
+    }
+    for (; lane < block.laneStride(); lane += kGroup) {
+        laneGroupsAvx512<K, 1>(block, words, masks, entries, lane, laneCounts);
+    }
+}
+
+}  // namespace
+
+bool binaryKernelIsaAvailable(BinaryKernelIsa isa) {
+    // Also valid before the static constructors have run.
+    __builtin_cpu_init();
+    switch (isa) {
+        case BinaryKernelIsa::Portable:
+            return true;
+        case BinaryKernelIsa::Popcnt:
+            return __builtin_cpu_supports("popcnt");
+        case BinaryKernelIsa::Avx2:
+            return __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("avx2");
+        case BinaryKernelIsa::Avx512:
+            return __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("avx512f") &&
+                   __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vpopcntdq");
+    }
+    return false;
+}
+
+BinaryKernelIsa bestBinaryKernelIsa() {
+    static const BinaryKernelIsa best = [] {
+        BinaryKernelIsa found = BinaryKernelIsa::Portable;
+        for (const BinaryKernelIsa isa : kBinaryKernelIsas) {
+            if (binaryKernelIsaAvailable(isa)) found = isa;
+        }
+        return found;
+    }();
+    return best;
+}
+
+const char* binaryKernelIsaName(BinaryKernelIsa isa) {
+    switch (isa) {
+        case BinaryKernelIsa::Portable:
+            return "portable";
+        case BinaryKernelIsa::Popcnt:
+            return "popcnt";
+        case BinaryKernelIsa::Avx2:
+            return "avx2";
+        case BinaryKernelIsa::Avx512:
+            return "avx512";
+    }
+    return "unknown";
+}
+
+LaneMaskCounter::LaneMaskCounter(BinaryKernelIsa isa, const BinaryTraitBlock& block,
+                                 std::size_t kinds, std::uint64_t* laneCounts,
+                                 std::uint64_t* maskCounts)
+    : isa_(isa), block_(block), kinds_(kinds), laneCounts_(laneCounts), maskCounts_(maskCounts) {}
+
+void LaneMaskCounter::flush() {
+    if (entries_ == 0) return;
+    const std::size_t entries = entries_;
+    entries_ = 0;
+    withKinds(kinds_, [&](auto kinds) {
+        constexpr std::size_t K = decltype(kinds)::value;
+        switch (isa_) {
+            case BinaryKernelIsa::Portable:
+                return laneCountsPortable<K>(block_, words_, masks_, entries, laneCounts_);
+            case BinaryKernelIsa::Popcnt:
+                return laneCountsPopcnt<K>(block_, words_, masks_, entries, laneCounts_);
+            case BinaryKernelIsa::Avx2:
+                return laneCountsAvx2<K>(block_, words_, masks_, entries, laneCounts_);
+            case BinaryKernelIsa::Avx512:
+                return laneCountsAvx512<K>(block_, words_, masks_, entries, laneCounts_);
+        }
+    });
+    if (maskCounts_ == nullptr) return;
+    if (isa_ == BinaryKernelIsa::Portable) {
+        maskCountsPortable(masks_, entries, kinds_, maskCounts_);
+    } else {
+        maskCountsPopcnt(masks_, entries, kinds_, maskCounts_);
+    }
+}
+
+}  // namespace zovek

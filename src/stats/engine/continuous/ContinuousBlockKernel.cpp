@@ -1,0 +1,176 @@
+// Cell summaries of every lane of a continuous trait block, in one version per instruction set,
+// and the hand-over of each lane's summaries to the continuous statistic.
+#include "stats/engine/continuous/ContinuousBlockKernel.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/RunSettings.hpp"
+#include "app/ZovekError.hpp"
+#include "stats/engine/continuous/ContinuousKernelOneCell.hpp"
+#include "stats/ContinuousTestStat.hpp"
+#include "stats/GroupObject.hpp"
+#include "stats/engine/LaneKernelSupport.hpp"
+
+namespace zovek {
+namespace {
+
+constexpr std::size_t kLaneCells = kMaxBlockCells * LaneRows::kMaxLanes;
+
+/// The subjects of every cell, and sum, mean and squared deviations of every cell and lane,
+/// cell c of lane l at c × stride + l.
+struct ContinuousLaneCells {
+    lanes::CellRows cells;
+    alignas(64) double sum[kLaneCells];
+    alignas(64) double average[kLaneCells];
+    alignas(64) double varnum[kLaneCells];
+};
+
+/// Second pass: every walk adds the squared deviations from its cell's means (the first pass
+/// is the shared sum pass, one value per subject).
+template <class Lanes>
+struct VarnumPass {
+    const LaneRows& values;
+    std::size_t stride;
+    const double* average;
+    double* varnum;
+
+    template <int A, bool OneCell>
+    ZOVEK_ALWAYS_INLINE void run(const lanes::CellWalk* walks, std::uint32_t steps) const {
+        const lanes::WalkRows<A, OneCell> rows(values, walks,
+                                               [](const lanes::CellWalk&) { return 0; });
+        typename Lanes::Vector acc[A];
+        typename Lanes::Vector mean[A];
+#pragma GCC unroll 16
+        for (int k = 0; k < A; ++k) {
+            const std::size_t at = walks[k].cell * stride + walks[k].lane;
+            lanes::load(acc[k], varnum + at);
+            lanes::load(mean[k], average + at);
+        }
+        for (std::uint32_t s = 0; s < steps; ++s) {
+#pragma GCC unroll 16
+            for (int k = 0; k < A; ++k) {
+                typename Lanes::Vector x;
+                lanes::load(x, rows.row(k, s));
+                const typename Lanes::Vector deviation = mean[k] - x;
+                acc[k] = acc[k] + deviation * deviation;
+            }
+        }
+#pragma GCC unroll 16
+        for (int k = 0; k < A; ++k) {
+            lanes::store(varnum + walks[k].cell * stride + walks[k].lane, acc[k]);
+        }
+    }
+};
+
+/// The two passes of the statistic's cell summaries, for all lanes at once.
+struct ContinuousSummary {
+    template <class Lanes>
+    ZOVEK_ALWAYS_INLINE static void run(const LaneRows& rows, const CellBits& bits,
+                                        std::uint32_t* buffer, ContinuousLaneCells& out) {
+        const std::size_t stride = rows.stride();
+        out.cells = lanes::listCellRows<Lanes>(bits, rows, 1, buffer);
+        const std::size_t used = bits.count * stride;
+        // A single lane leaves the padding lanes of its summaries alone: they stay 0.
+        std::fill(out.sum, out.sum + used, 0.0);
+        std::fill(out.average, out.average + used, 0.0);
+        std::fill(out.varnum, out.varnum + used, 0.0);
+        const lanes::SumPass<Lanes> sums{rows, stride, 1, out.sum};
+        const VarnumPass<Lanes> squares{rows, stride, out.average, out.varnum};
+        const auto means = [&](std::size_t c, std::size_t band, std::size_t end) {
+            const std::uint32_t n = out.cells.n[c];
+            for (std::size_t k = c * stride + band; k < c * stride + end; ++k) {
+                out.average[k] = n != 0 ? out.sum[k] / static_cast<double>(n) : 0.0;
+            }
+        };
+        lanes::walkTwoPasses<Lanes>(out.cells, stride, sums, means, squares, 1);
+    }
+};
+
+/// Per-thread working memory of the kernel, so that an evaluation allocates nothing.
+struct KernelScratch {
+    std::vector<std::uint32_t> rows;
+    ContinuousLaneCells summaries;
+};
+KernelScratch& kernelScratch() {
+    thread_local KernelScratch scratch;
+    return scratch;
+}
+
+}  // namespace
+
+ContinuousBlockKernel::ContinuousBlockKernel(const InputTables& tables, LaneInstructionSet set)
+    : genotypes_(tables), set_(set) {}
+
+template <class Statistic>
+void ContinuousBlockKernel::evaluate(const ContinuousTraitBlock& block, const CellBits& bits,
+                                     bool unadjusted, Statistic statistic, double* out) const {
+    if (block.subjects() != genotypes_.subjects()) {
+        throw ZovekError("ERROR! The trait block and the genotype columns differ in subjects");
+    }
+    KernelScratch& scratch = kernelScratch();
+    scratch.rows.resize(genotypes_.subjects() + lanes::kCellListSlack);
+    const ContinuousLaneCells& summaries = scratch.summaries;
+    std::uint32_t* buffer = scratch.rows.data();
+    lanes::runVersion<ContinuousSummary>(set_, block.rows(), bits, buffer, scratch.summaries);
+
+    const std::size_t stride = block.rows().stride();
+    // Under the one-cell approach the labelling and contrast of all lanes run together.
+    const ContinuousLaneSummaries lanes{bits.count,         block.lanes(),     stride,
+                                        summaries.cells.n,  summaries.sum,     summaries.average,
+                                        summaries.varnum};
+    if (unadjusted && settings.mainModeOption == MainModeOption::HloMode &&
+        settings.generationOption == GenerationOption::OneCellApproach &&
+        continuousOneCellLanesExact(lanes)) {
+        const ContinuousOneCellOptions options{
+            static_cast<double>(settings.minGroupSizeParam), settings.pvalParam,
+            settings.unequalVarParam, settings.analysisOption == AnalysisOption::TwoTests};
+        continuousOneCellStatisticOfLanes(set_, lanes, options, out);
+        return;
+    }
+    GroupObject student_matrix[kMaxBlockCells];
+    for (std::size_t lane = 0; lane < block.lanes(); ++lane) {
+        for (std::size_t c = 0; c < bits.count; ++c) {
+            const std::size_t k = c * stride + lane;
+            student_matrix[c] = GroupObject{summaries.cells.n[c], summaries.sum[k],
+                                            summaries.average[k], summaries.varnum[k]};
+        }
+        out[lane] = statistic(student_matrix);
+    }
+}
+
+void ContinuousBlockKernel::marker(const ContinuousTraitBlock& block, std::uint64_t i,
+                                   double* out) const {
+    if (!coversMarker(i)) throw ZovekError("ERROR! The continuous kernel does not cover marker");
+    const std::uint16_t dim1 = genotypes_.dim(i);
+    const auto statistic = [dim1](const GroupObject* cells) {
+        return ContinuousTestStat::computeContinuous1DFromCells(cells, dim1, false);
+    };
+    evaluate(block, genotypes_.markerCells(i), true, statistic, out);
+}
+
+void ContinuousBlockKernel::pair(const ContinuousTraitBlock& block, std::uint64_t i,
+                                 std::uint64_t j, double* out) const {
+    if (!coversPair(i, j)) throw ZovekError("ERROR! The continuous kernel does not cover pair");
+    const std::uint16_t dim1 = genotypes_.dim(i);
+    const std::uint16_t dim2 = genotypes_.dim(j);
+    const auto statistic = [dim1, dim2](const GroupObject* cells) {
+        return ContinuousTestStat::computeContinuous2DFromCells(cells, dim1, dim2, false);
+    };
+    evaluate(block, genotypes_.pairCells(i, j), true, statistic, out);
+}
+
+void ContinuousBlockKernel::adjustedPair(const ContinuousTraitBlock& block, std::uint64_t i,
+                                         std::uint64_t j, bool adjustFirst, bool adjustSecond,
+                                         double* out) const {
+    if (!coversPair(i, j)) throw ZovekError("ERROR! The continuous kernel does not cover pair");
+    const std::uint16_t dim1 = genotypes_.dim(i);
+    const std::uint16_t dim2 = genotypes_.dim(j);
+    const auto statistic = [=](const GroupObject* cells) {
+        return ContinuousTestStat::computeContinuous2DAdjustFromCells(
+            cells, dim1, dim2, adjustFirst, adjustSecond, false);
+    };
+    evaluate(block, genotypes_.pairCells(i, j), false, statistic, out);
+}
+
+}  // namespace zovek

@@ -1,0 +1,50 @@
+// The continuous statistics of every lane of a trait block for one marker or pair: the cell
+// summaries of all lanes are formed together, vectorised across lanes (each lane adding its
+// values in subject order, as the statistic does), then each lane's summaries go to the
+// statistic's from-cells entry points (under the one-cell approach, to the same labelling and
+// contrast run for all lanes together), so every lane gets exactly the statistic's result.
+#pragma once
+
+#include <cstdint>
+
+#include "app/InputTables.hpp"
+#include "stats/engine/BlockGenotypes.hpp"
+#include "stats/engine/continuous/ContinuousTraitBlock.hpp"
+#include "stats/engine/LaneInstructionSet.hpp"
+
+namespace zovek {
+
+/// Per-run bit-packed genotypes, then const, thread-safe evaluation of whole blocks.
+class ContinuousBlockKernel {
+  public:
+    /// `set` chooses the vector version; every version gives the same bits.
+    explicit ContinuousBlockKernel(const InputTables& tables,
+                                   LaneInstructionSet set = bestLaneInstructionSet());
+
+    /// False for markers with a code above 2: the caller uses the statistic directly.
+    bool coversMarker(std::uint64_t i) const { return genotypes_.covers(i); }
+    bool coversPair(std::uint64_t i, std::uint64_t j) const {
+        return genotypes_.covers(i) && genotypes_.covers(j);
+    }
+
+    /// out[lane] for lane < block.lanes(): the one-marker statistic of the run settings.
+    void marker(const ContinuousTraitBlock& block, std::uint64_t i, double* out) const;
+    /// out[lane]: the pair statistic of the run settings.
+    void pair(const ContinuousTraitBlock& block, std::uint64_t i, std::uint64_t j,
+              double* out) const;
+    /// out[lane]: the pair statistic adjusted for the main effects of the flagged markers.
+    void adjustedPair(const ContinuousTraitBlock& block, std::uint64_t i, std::uint64_t j,
+                      bool adjustFirst, bool adjustSecond, double* out) const;
+
+  private:
+    /// `unadjusted`: the statistic is the plain marker or pair one, which the one-cell
+    /// approach may evaluate for all lanes together.
+    template <class Statistic>
+    void evaluate(const ContinuousTraitBlock& block, const CellBits& bits, bool unadjusted,
+                  Statistic statistic, double* out) const;
+
+    BlockGenotypes genotypes_;
+    LaneInstructionSet set_;
+};
+
+}  // namespace zovek

@@ -1,0 +1,55 @@
+// Vector form of the continuous one-cell-approach labelling and contrast. The body is written
+// once with the compiler's generic vectors (ContinuousKernelOneCellLanes.inc) and compiled for
+// the baseline, AVX2 and AVX-512; selections replace the branches of the scalar code, and every
+// arithmetic operation is the scalar one applied to each lane (correctly rounded, never fused),
+// so all versions agree bit for bit.
+#include "stats/engine/continuous/ContinuousKernelOneCell.hpp"
+
+#include <cstring>
+
+// Functions taking or returning vectors stay inside this file and its versions, so the change
+// of calling convention for vectors that the compiler warns about never matters.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#include "stats/engine/BlockGenotypes.hpp"
+#include "stats/CriticalValues.hpp"
+#include "stats/engine/LaneRows.hpp"
+
+namespace zovek {
+namespace {
+
+/// Subjects below this make every size, n × (n − 1) included, an exact double.
+constexpr std::uint64_t kExactSubjects = std::uint64_t{1} << 26;
+constexpr double kZeroDenominatorValue = 9999999999.0;
+
+// One copy of the lane body per instruction-set version.
+#define ZOVEK_LANE_BODY "stats/engine/continuous/ContinuousKernelOneCellLanes.inc"
+#include "stats/engine/LaneVersions.inc"
+
+}  // namespace
+
+bool continuousOneCellLanesExact(const ContinuousLaneSummaries& cells) {
+    std::uint64_t subjects = 0;
+    for (std::size_t c = 0; c < cells.cells; ++c) subjects += cells.n[c];
+    return subjects < kExactSubjects;
+}
+
+void continuousOneCellStatisticOfLanes(LaneInstructionSet set,
+                                       const ContinuousLaneSummaries& cells,
+                                       const ContinuousOneCellOptions& options, double* out) {
+    alignas(64) double values[LaneRows::kMaxLanes];
+    switch (set) {
+        case LaneInstructionSet::Avx512:
+            avx512::oneCellLanes(cells, options, values);
+            break;
+        case LaneInstructionSet::Avx2:
+            avx2::oneCellLanes(cells, options, values);
+            break;
+        default:
+            portable::oneCellLanes(cells, options, values);
+            break;
+    }
+    std::memcpy(out, values, cells.lanes * sizeof(double));
+}
+
+}  // namespace zovek

@@ -1,0 +1,44 @@
+// "HLO-MODE" with "ONE-CELL-APPROACH" for a continuous trait on every lane of a block at once:
+// the per-cell t tests, the pooling by label and the final contrast, several lanes to a vector
+// of doubles. Each lane goes through exactly the operations of the statistic's own labelling
+// and contrast, in the same order, so its value is the statistic's to the bit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "stats/engine/LaneInstructionSet.hpp"
+
+namespace zovek {
+
+/// The cell summaries of all lanes of one evaluation, cell c of lane l at c × stride + l; the
+/// cell sizes are those of every lane. `stride` is a multiple of 8.
+struct ContinuousLaneSummaries {
+    std::size_t cells = 0;
+    std::size_t lanes = 0;
+    std::size_t stride = 0;
+    const std::uint32_t* n = nullptr;
+    const double* sum = nullptr;
+    const double* average = nullptr;
+    const double* varnum = nullptr;
+};
+
+/// The run settings the one-cell statistic depends on.
+struct ContinuousOneCellOptions {
+    double minGroupSize = 0.0;
+    double pval = 0.0;
+    bool unequalVar = false;
+    bool twoTests = false;
+};
+
+/// False when the cells hold so many subjects that the group sizes and the Welch divisors
+/// might not all be exact in doubles: the caller then evaluates each lane on its own.
+bool continuousOneCellLanesExact(const ContinuousLaneSummaries& cells);
+
+/// out[lane], lane < cells.lanes: the one-cell-approach statistic of the lane (H against L, or
+/// the two tests), only valid when `continuousOneCellLanesExact` holds.
+void continuousOneCellStatisticOfLanes(LaneInstructionSet set,
+                                       const ContinuousLaneSummaries& cells,
+                                       const ContinuousOneCellOptions& options, double* out);
+
+}  // namespace zovek

@@ -1,0 +1,30 @@
+// The continuous trait vectors of one block (the observed trait and permuted copies, one per
+// lane), laid out lane-interleaved for the continuous block kernel.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "stats/engine/LaneRows.hpp"
+
+namespace zovek {
+
+class ContinuousTraitBlock {
+  public:
+    /// `lanes` trait vectors of `subjects` values, all 0 until set.
+    ContinuousTraitBlock(std::size_t subjects, std::size_t lanes);
+
+    std::size_t subjects() const { return rows_.rows(); }
+    std::size_t lanes() const { return rows_.lanes(); }
+
+    /// Copies one trait vector (in subject order, as the statistic would receive it) into `lane`.
+    void setLane(std::size_t lane, const std::vector<double>& trait);
+
+    /// Row s holds subject s's value of every lane.
+    const LaneRows& rows() const { return rows_; }
+
+  private:
+    LaneRows rows_;
+};
+
+}  // namespace zovek

@@ -1,0 +1,43 @@
+// The multi-trait statistics of every lane of a trait block for one marker or pair: the cell
+// summaries of all lanes (sums, means and scatter matrices) are formed together, vectorised
+// across lanes (each lane adding its values in subject order, as the statistic does), then each
+// lane's summaries go to the statistic's from-cells entry points.
+#pragma once
+
+#include <cstdint>
+
+#include "app/InputTables.hpp"
+#include "stats/engine/BlockGenotypes.hpp"
+#include "stats/engine/LaneInstructionSet.hpp"
+#include "stats/engine/multi/MultiTraitBlock.hpp"
+
+namespace zovek {
+
+/// Per-run bit-packed genotypes, then const, thread-safe evaluation of whole blocks.
+class MultiBlockKernel {
+public:
+    /// `set` chooses the vector version; every version gives the same bits.
+    explicit MultiBlockKernel(const InputTables& tables,
+                              LaneInstructionSet set = bestLaneInstructionSet());
+
+    /// False for markers with a code above 2: the caller uses the statistic directly.
+    bool coversMarker(std::uint64_t i) const { return genotypes_.covers(i); }
+    bool coversPair(std::uint64_t i, std::uint64_t j) const {
+        return genotypes_.covers(i) && genotypes_.covers(j);
+    }
+
+    /// out[lane] for lane < block.lanes(): the one-marker statistic of the run settings.
+    void marker(const MultiTraitBlock& block, std::uint64_t i, double* out) const;
+    /// out[lane]: the pair statistic of the run settings.
+    void pair(const MultiTraitBlock& block, std::uint64_t i, std::uint64_t j, double* out) const;
+
+private:
+    template <class Statistic>
+    void evaluate(const MultiTraitBlock& block, const CellBits& bits, Statistic statistic,
+                  double* out) const;
+
+    BlockGenotypes genotypes_;
+    LaneInstructionSet set_;
+};
+
+}  // namespace zovek

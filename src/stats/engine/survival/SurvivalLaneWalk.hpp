@@ -1,0 +1,56 @@
+// The survival pair statistic ("HLO-MODE", one cell at a time) on every lane of a block at once,
+// several lanes to a vector of doubles: the lanes are permutations of one table, so their time
+// orders share the runs of tied times and one walk over the positions serves all of them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "stats/engine/LaneInstructionSet.hpp"
+
+namespace zovek {
+
+/// Most cells the lane walks handle: a cell is one bit of a 32-bit word, beside the event bit.
+constexpr std::size_t kMaxLaneCells = 31;
+/// The bit of a cell word that marks an observed event.
+constexpr std::uint32_t kLaneEvent = std::uint32_t{1} << 31;
+
+/// The time-order entry of a subject: twice its index, plus one for an observed event.
+inline std::uint32_t laneEntry(std::uint32_t subject, bool event) { return 2 * subject + event; }
+
+/// The time orders of a block whose lanes share their runs of tied times: position p of lane l
+/// at p × stride + l, lanes padded with subject `positions` (which belongs to no cell).
+struct SurvivalLaneOrder {
+    std::size_t positions = 0;
+    std::size_t lanes = 0;
+    std::size_t stride = 0;                ///< a multiple of 8
+    const std::uint32_t* entry = nullptr;  ///< `laneEntry` of the subject there
+    std::size_t runs = 0;
+    const std::uint32_t* runEnd = nullptr;         ///< end position of each run of equal times
+    const std::uint64_t* runEventLanes = nullptr;  ///< bit l: lane l has an event in the run
+};
+
+/// The cells of one marker pair, the same for every lane.
+struct SurvivalLaneCells {
+    std::size_t cells = 0;  ///< at most kMaxLaneCells
+    /// Per `laneEntry` (subjects `positions` + 1): 1 << cell (none if in no cell), with
+    /// kLaneEvent for an event.
+    const std::uint32_t* cellWord = nullptr;
+    const std::uint64_t* size = nullptr;  ///< subjects per cell
+    std::uint64_t subjects = 0;           ///< subjects in some cell (N)
+};
+
+/// The run settings the statistic depends on.
+struct SurvivalLaneOptions {
+    std::uint64_t minGroupSize = 0;
+    double criticalValue = 0.0;  ///< chi-square, one degree of freedom, at the run's p-value
+    bool hVsL = false;           ///< H against L; otherwise the two tests
+};
+
+/// out[lane], lane < order.lanes: the pair statistic of each lane, bit for bit that of the
+/// lane's own trait vector.
+void survivalPairOfLanes(LaneInstructionSet set, const SurvivalLaneOrder& order,
+                         const SurvivalLaneCells& cells, const SurvivalLaneOptions& options,
+                         double* out);
+
+}  // namespace zovek
