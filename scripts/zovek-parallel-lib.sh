@@ -23,7 +23,9 @@
 ZP_SCRIPTS_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # The program's options that take a value: the next argument, whatever it looks like.
-ZP_VALUED_OPTIONS=" -t -d -n -p -r -f -o -c -h -m -a -e -p1file -p2file -p3amount -p3prefix --threads --log --details --perm-maxima --pheno --pheno-name "
+ZP_VALUED_OPTIONS=" -t -d -n -p -r -f -o -c -h -m -a -e -p1file -p2file -p3amount -p3prefix --threads --log --details --perm-maxima --pheno --pheno-name --within --covar --covar-name "
+# The options whose value is an input file: a change of the file makes the scan run again.
+ZP_FILE_OPTIONS=" --pheno --within --covar "
 # The options the drivers set themselves for every step.
 ZP_DRIVER_OPTIONS=" --maxT --minP --margP --sequential --parallel --pstep1 --pstep2 --pstep3 -p -r -p1file -p2file -p3amount -p3prefix --plink2zovek --threads --log "
 
@@ -53,7 +55,8 @@ zp_read_count() {
 }
 
 # Reads the driver options up to "--", then the program's options and the data file.
-# Sets ZP_RUNS, ZP_JOBS, ZP_THREADS, ZP_PERMS, ZP_SEED, ZP_WORK, ZP_OPTIONS (array), ZP_DATA,
+# Sets ZP_RUNS, ZP_JOBS, ZP_THREADS, ZP_PERMS, ZP_SEED, ZP_WORK, ZP_OPTIONS (array),
+# ZP_INPUT_OPTION (--bfile, --vcf or empty for a data file), ZP_DATA,
 # ZP_RESULT and ZP_SBATCH (array; only accepted when ZP_ACCEPTS_SBATCH is 1).
 zp_parse_args() {
     ZP_RUNS="" ZP_JOBS="" ZP_THREADS="" ZP_PERMS="" ZP_SEED="" ZP_WORK="" ZP_RESULT=""
@@ -82,6 +85,12 @@ zp_parse_args() {
     (($# >= 1)) || zp_usage_error "no data file: give the analysis options and the data file after '--'"
     ZP_DATA=${!#}
     local args=("${@:1:$#-1}") k arg
+    # A genotype fileset or VCF is named by its option right before it.
+    ZP_INPUT_OPTION=""
+    if ((${#args[@]} > 0)) && [[ ${args[-1]} == --bfile || ${args[-1]} == --vcf ]]; then
+        ZP_INPUT_OPTION=${args[-1]}
+        unset 'args[-1]'
+    fi
     for ((k = 0; k < ${#args[@]}; ++k)); do
         arg=${args[k]}
         if [[ $ZP_DRIVER_OPTIONS == *" $arg "* ]]; then
@@ -143,14 +152,70 @@ zp_check_inputs() {
     zp_read_count ZP_PERMS --permutations "$ZP_RUNS" 65535 "at least one per run"
     # The program reads the seed as a signed 32-bit integer, and run k uses seed + k.
     zp_read_count ZP_SEED --seed 0 $((2147483647 - ZP_RUNS)) "seed + runs must fit in 31 bits"
-    [[ -e $ZP_DATA && ! -d $ZP_DATA ]] || zp_usage_error "data file not found: $ZP_DATA"
+    zp_check_input_files
     if [[ -e $ZP_WORK && ! -d $ZP_WORK ]]; then zp_usage_error "work folder is a file: $ZP_WORK"; fi
     zp_find_zovek
     ZP_DATA=$(zp_absolute "$ZP_DATA")
     ZP_WORK=$(zp_absolute "$ZP_WORK")
-    # The program's own default: the data file name without its last 4 characters.
-    [[ -n $ZP_RESULT ]] || ZP_RESULT=${ZP_DATA:0:${#ZP_DATA}-4}_output.txt
+    [[ -n $ZP_RESULT ]] || ZP_RESULT=$(zp_result_stem)_output.txt
     ZP_RESULT=$(zp_absolute "$ZP_RESULT")
+}
+
+# The prefix of the binary fileset $1, by the program's rule: $1 itself when $1.bed exists,
+# else $1 without a final .bed, .bim or .fam.
+zp_fileset_prefix() {
+    local given=$1 extension
+    if [[ ! -e $given.bed ]]; then
+        for extension in .bed .bim .fam; do
+            [[ $given != *?$extension ]] || given=${given%"$extension"}
+        done
+    fi
+    echo "$given"
+}
+
+# The files the input consists of, one a line: the data file, the VCF, or the three files of
+# the fileset; then the files that analysis options name (phenotypes, strata, covariates).
+zp_input_files() {
+    local prefix extension k
+    case $ZP_INPUT_OPTION in
+        --bfile)
+            prefix=$(zp_fileset_prefix "$ZP_DATA")
+            for extension in .bed .bim .fam; do echo "$prefix$extension"; done ;;
+        *) echo "$ZP_DATA" ;;
+    esac
+    for ((k = 0; k + 1 < ${#ZP_OPTIONS[@]}; ++k)); do
+        [[ $ZP_FILE_OPTIONS != *" ${ZP_OPTIONS[k]} "* ]] || echo "${ZP_OPTIONS[k + 1]}"
+    done
+}
+
+zp_check_input_files() {
+    local file what="data file"
+    case $ZP_INPUT_OPTION in
+        --bfile) what="binary fileset file" ;;
+        --vcf) what="VCF file" ;;
+    esac
+    while IFS= read -r file; do
+        [[ -e $file && ! -d $file ]] || zp_usage_error "$what not found: $file"
+        what="input file"
+    done < <(zp_input_files)
+}
+
+# The program's own default name of the result file, less "_output.txt": the data file name
+# without its last 4 characters, the fileset prefix, the VCF name without its extension.
+zp_result_stem() {
+    local extension
+    case $ZP_INPUT_OPTION in
+        --bfile) zp_fileset_prefix "$ZP_DATA" ;;
+        --vcf)
+            for extension in .vcf.gz .vcf.bgz .vcf .bcf; do
+                if [[ $ZP_DATA == *"$extension" ]]; then
+                    echo "${ZP_DATA%"$extension"}"
+                    return
+                fi
+            done
+            echo "$ZP_DATA" ;;
+        *) echo "${ZP_DATA:0:${#ZP_DATA}-4}" ;;
+    esac
 }
 
 # The analysis options quoted for the shell, each preceded by a space.
@@ -175,7 +240,8 @@ zp_write_settings() {
     {
         printf 'ZP_ZOVEK=%q ZP_RUNS=%q ZP_PERMS=%q ZP_SEED=%q\n' \
             "$ZP_ZOVEK" "$ZP_RUNS" "$ZP_PERMS" "$ZP_SEED"
-        printf 'ZP_WORK=%q ZP_DATA=%q ZP_RESULT=%q\n' "$ZP_WORK" "$ZP_DATA" "$ZP_RESULT"
+        printf 'ZP_WORK=%q ZP_INPUT_OPTION=%q ZP_DATA=%q ZP_RESULT=%q\n' \
+            "$ZP_WORK" "$ZP_INPUT_OPTION" "$ZP_DATA" "$ZP_RESULT"
         echo "ZP_OPTIONS=($(zp_quoted_options) )"
     } | zp_replace_file "$file" || zp_die "cannot write $file"
     rm -f "$ZP_RESULT" || zp_die "cannot remove the old result file $ZP_RESULT"
@@ -204,10 +270,14 @@ zp_permutations_of() {
 
 zp_line_count() { wc -l < "$1"; }
 
-# What the scan is computed from: the data file (name, size, modification time) and the options.
+# What the scan is computed from: the input files (name, size, modification time to the
+# nanosecond) and the options.
 zp_scan_description() {
-    printf 'data=%q %s\noptions=%s\n' "$ZP_DATA" "$(stat -c '%s %Y' -- "$ZP_DATA")" \
-        "$(zp_quoted_options)"
+    local file
+    while IFS= read -r file; do
+        printf 'input=%q %s\n' "$file" "$(stat -c '%s %y' -- "$file")"
+    done < <(zp_input_files)
+    printf 'options=%s%s\n' "$(zp_quoted_options)" "${ZP_INPUT_OPTION:+ $ZP_INPUT_OPTION}"
 }
 
 # What run k is computed from: a permutation file made from anything else is not reused.
@@ -267,7 +337,7 @@ zp_run_zovek() {
     shift 2
     "$ZP_ZOVEK" --maxT --parallel --threads "$ZP_THREADS" --log "${log%.log}.run-log.txt" "$@" \
         -p1file "$(zp_top_file)" \
-        "${ZP_OPTIONS[@]}" "$ZP_DATA" > "$log" 2>&1 &
+        "${ZP_OPTIONS[@]}" ${ZP_INPUT_OPTION:+"$ZP_INPUT_OPTION"} "$ZP_DATA" > "$log" 2>&1 &
     wait $! || status=$?
     if ((status != 0)); then
         echo "$ZP_NAME: ERROR! $what failed with status $status; its output ($log):" >&2

@@ -9,11 +9,12 @@ if ! command -v snakemake > /dev/null; then
     exit 77
 fi
 
-# write_config FILE SEED: the standard analysis of 97 permutations in 4 runs with the given seed,
-# 2 threads per step, the work folder and the result named relative to the working folder.
+# write_config FILE SEED [INPUT]: the standard analysis of 97 permutations in 4 runs with the
+# given seed, 2 threads per step, the work folder and the result named relative to the working
+# folder; the input is the configuration line INPUT, by default the test data file.
 write_config() {
     {
-        echo "data: $DATA"
+        echo "${3:-data: $DATA}"
         echo "options:"
         printf '  - "%s"\n' "${ANALYSIS[@]}"
         echo "runs: 4"
@@ -52,6 +53,7 @@ step_lines() {
 folder_state() { find "$1" -printf '%P %s %i %T@\n' | sort; }
 
 # The local driver's files for the seeds 11 and 12, and the stand-ins for the program.
+ZOVEK_PROGRAM=$ZOVEK
 run_driver 4 2 97 11 "$SCRATCH/local" "$SCRATCH/local.txt" > /dev/null
 run_driver 4 2 97 12 "$SCRATCH/local12" "$SCRATCH/local12.txt" > /dev/null
 calls=$SCRATCH/calls
@@ -146,3 +148,16 @@ snake stopped || snake_failed stopped
 same_file "$SCRATCH/local.txt" "$SCRATCH/stopped/result.txt" "workflow result after SIGINT and a rerun"
 [[ $(step_lines stopped step1) == 1 ]] || fail "the rerun after SIGINT repeated the scan"
 pass "SIGINT stops the program of every step; a rerun computes the stopped runs"
+
+# A binary fileset named by "bfile": the result of the local driver on the same fileset.
+if command -v plink1.9 > /dev/null; then
+    export ZOVEK=$ZOVEK_PROGRAM
+    plink1.9 --dummy 120 8 0.02 acgt --seed 4 --make-bed --out "$SCRATCH/study" > /dev/null
+    "$DRIVER" --runs 4 --permutations 97 --seed 11 --workdir "$SCRATCH/set-local" -- "${ANALYSIS[@]}" \
+        -o "$SCRATCH/set-local.txt" --bfile "$SCRATCH/study" > /dev/null 2>&1
+    mkdir -p "$SCRATCH/fileset"
+    write_config "$SCRATCH/fileset.yaml" 11 "bfile: $SCRATCH/study"
+    snake fileset || snake_failed fileset
+    same_file "$SCRATCH/set-local.txt" "$SCRATCH/fileset/result.txt" "workflow result on a fileset"
+    pass "a fileset in the configuration gives the local driver's result"
+fi

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Tests of the local parallel maxT driver, one behaviour per call:
-#   zovek_parallel_test.sh ZOVEK chained|resume|failing|inputs|threads|signals|lock
+#   zovek_parallel_test.sh ZOVEK chained|resume|failing|inputs|threads|signals|lock|genotypes
 source "$(dirname "${BASH_SOURCE[0]}")/test-lib.sh"
 
 # Permutation counts as run in steps by hand: step 1, step-2 runs with the seeds BASE + k and
@@ -342,7 +342,49 @@ test_lock() {
     pass "the runs of a killed driver keep the folder locked until they end, and count as complete"
 }
 
+# Genotype files straight in: a binary fileset and its VCF, both made by plink1.9, give through
+# the driver the result of their text conversion; a changed input file (a file of the fileset,
+# a phenotype file) makes the scan run again.
+test_genotypes() {
+    command -v plink1.9 > /dev/null || { echo "plink1.9 is not installed: skipped"; exit 77; }
+    local set=$SCRATCH/study work=$SCRATCH/work data=$SCRATCH/study.txt
+    plink1.9 --dummy 150 10 0.02 acgt --seed 3 --make-bed --out "$set" > /dev/null
+    plink1.9 --bfile "$set" --recode vcf-iid --out "$set" > /dev/null
+    awk '{ print $1, $2, $6 }' "$set.fam" > "$SCRATCH/fam-pheno.txt"
+    "$ZOVEK" --plink2zovek -bfile "$set" -o "$data" -tr "$SCRATCH/tr.txt" --binary > /dev/null 2>&1
+    local drive=("$DRIVER" --runs 2 --jobs 2 --permutations 40 --seed 9)
+    "${drive[@]}" --workdir "$SCRATCH/text" -- "${ANALYSIS[@]}" -o "$SCRATCH/text.txt" "$data" > /dev/null
+    "${drive[@]}" --workdir "$work" -- "${ANALYSIS[@]}" --bfile "$set.bed" > /dev/null
+    same_file "$SCRATCH/text.txt" "${set}_output.txt" "the fileset (default result name) and its conversion"
+    local vcf=("${ANALYSIS[@]}" --pheno "$SCRATCH/fam-pheno.txt" --vcf "$set.vcf")
+    "$ZOVEK" --maxT --sequential -p 40 -r 10 -o "$SCRATCH/vcf-sequential.txt" "${vcf[@]}" > /dev/null
+    "$DRIVER" --runs 1 --permutations 40 --seed 9 --workdir "$SCRATCH/vcf" -- "${vcf[@]}" > /dev/null
+    same_file "$SCRATCH/vcf-sequential.txt" "${set}_output.txt" "the VCF through the driver and sequentially"
+    pass "a fileset and a VCF through the driver give the results of the program"
+
+    "${drive[@]}" --workdir "$work" -- "${ANALYSIS[@]}" --bfile "$set" > /dev/null
+    [[ $(grep -c ' step1$' "$work/log/runs.log") == 1 ]] || fail "an unchanged fileset was scanned again"
+    touch -d '+1 minute' "$set.fam"
+    "${drive[@]}" --workdir "$work" -- "${ANALYSIS[@]}" --bfile "$set" > /dev/null
+    [[ $(grep -c ' step1$' "$work/log/runs.log") == 2 ]] || fail "a newer fam file did not run the scan again"
+    awk '{ print $1, $2, NR % 2 + 1 }' "$set.fam" > "$SCRATCH/pheno.txt"
+    local phenotypes=("${ANALYSIS[@]}" --pheno "$SCRATCH/pheno.txt" --bfile "$set")
+    "${drive[@]}" --workdir "$work" -- "${phenotypes[@]}" > /dev/null
+    awk '{ print $1, $2, int(NR / 3) % 2 + 1 }' "$set.fam" > "$SCRATCH/pheno.txt"
+    "${drive[@]}" --workdir "$work" -- "${phenotypes[@]}" > /dev/null
+    [[ $(grep -c ' step1$' "$work/log/runs.log") == 4 ]] || fail "a changed phenotype file did not run the scan again"
+    pass "a changed file of the input runs the scan again"
+
+    local status=0
+    "$DRIVER" --runs 2 --permutations 20 --seed 1 --workdir "$SCRATCH/w" -- "${ANALYSIS[@]}" \
+        --bfile "$SCRATCH/none" > /dev/null 2> "$SCRATCH/err" || status=$?
+    ((status == 2)) && grep -qF "binary fileset file not found: $SCRATCH/none.bed" "$SCRATCH/err" ||
+        fail "a missing fileset: status $status, $(cat "$SCRATCH/err")"
+    [[ ! -e $SCRATCH/w ]] || fail "a missing fileset: the work folder was made"
+    pass "a missing fileset is refused"
+}
+
 case ${2:-} in
-    chained | resume | failing | inputs | threads | signals | lock) "test_$2" ;;
+    chained | resume | failing | inputs | threads | signals | lock | genotypes) "test_$2" ;;
     *) fail "unknown test '${2:-}'" ;;
 esac
