@@ -57,9 +57,9 @@ zp_read_count() {
 # Reads the driver options up to "--", then the program's options and the data file.
 # Sets ZP_RUNS, ZP_JOBS, ZP_THREADS, ZP_PERMS, ZP_SEED, ZP_WORK, ZP_OPTIONS (array),
 # ZP_INPUT_OPTION (--bfile, --vcf or empty for a data file), ZP_DATA,
-# ZP_RESULT and ZP_SBATCH (array; only accepted when ZP_ACCEPTS_SBATCH is 1).
+# ZP_RESULT, ZP_DETAILS and ZP_SBATCH (array; only accepted when ZP_ACCEPTS_SBATCH is 1).
 zp_parse_args() {
-    ZP_RUNS="" ZP_JOBS="" ZP_THREADS="" ZP_PERMS="" ZP_SEED="" ZP_WORK="" ZP_RESULT=""
+    ZP_RUNS="" ZP_JOBS="" ZP_THREADS="" ZP_PERMS="" ZP_SEED="" ZP_WORK="" ZP_RESULT="" ZP_DETAILS=""
     ZP_OPTIONS=() ZP_SBATCH=()
     while (($# > 0)); do
         case $1 in
@@ -98,9 +98,14 @@ zp_parse_args() {
         fi
         if [[ $ZP_VALUED_OPTIONS == *" $arg "* ]]; then
             ((k + 1 < ${#args[@]})) || zp_usage_error "$arg needs a value before the data file"
-            # The result file is taken out and given to step 3 as an absolute name.
+            # The result file and its details file are taken out and given to step 3, the
+            # step that writes them, as absolute names.
             if [[ $arg == -o ]]; then
                 ZP_RESULT=${args[k + 1]}
+            elif [[ $arg == --details ]]; then
+                ZP_DETAILS=${args[k + 1]}
+            elif [[ $arg == --perm-maxima ]]; then
+                zp_usage_error "--perm-maxima is not available here: every step-2 run counts permutations of its own"
             else
                 ZP_OPTIONS+=("$arg" "${args[k + 1]}")
             fi
@@ -159,6 +164,7 @@ zp_check_inputs() {
     ZP_WORK=$(zp_absolute "$ZP_WORK")
     [[ -n $ZP_RESULT ]] || ZP_RESULT=$(zp_result_stem)_output.txt
     ZP_RESULT=$(zp_absolute "$ZP_RESULT")
+    [[ -z $ZP_DETAILS ]] || ZP_DETAILS=$(zp_absolute "$ZP_DETAILS")
 }
 
 # The prefix of the binary fileset $1, by the program's rule: $1 itself when $1.bed exists,
@@ -232,7 +238,7 @@ zp_prepare() {
 }
 
 # Creates the work folder, records the inputs in it for the steps to read, and removes an old
-# result file, so that a failed analysis never leaves one behind.
+# result (and details) file, so that a failed analysis never leaves one behind.
 zp_write_settings() {
     mkdir -p "$ZP_WORK/log" || zp_die "cannot create the work folder $ZP_WORK"
     local file
@@ -240,11 +246,12 @@ zp_write_settings() {
     {
         printf 'ZP_ZOVEK=%q ZP_RUNS=%q ZP_PERMS=%q ZP_SEED=%q\n' \
             "$ZP_ZOVEK" "$ZP_RUNS" "$ZP_PERMS" "$ZP_SEED"
-        printf 'ZP_WORK=%q ZP_INPUT_OPTION=%q ZP_DATA=%q ZP_RESULT=%q\n' \
-            "$ZP_WORK" "$ZP_INPUT_OPTION" "$ZP_DATA" "$ZP_RESULT"
+        printf 'ZP_WORK=%q ZP_INPUT_OPTION=%q ZP_DATA=%q ZP_RESULT=%q ZP_DETAILS=%q\n' \
+            "$ZP_WORK" "$ZP_INPUT_OPTION" "$ZP_DATA" "$ZP_RESULT" "$ZP_DETAILS"
         echo "ZP_OPTIONS=($(zp_quoted_options) )"
     } | zp_replace_file "$file" || zp_die "cannot write $file"
     rm -f "$ZP_RESULT" || zp_die "cannot remove the old result file $ZP_RESULT"
+    [[ -z $ZP_DETAILS ]] || rm -f "$ZP_DETAILS" || zp_die "cannot remove the old details file $ZP_DETAILS"
 }
 
 # Reads the inputs recorded by zp_write_settings in the work folder $1.
@@ -413,7 +420,8 @@ zp_step3() {
     zp_note "step 3: sum of $ZP_RUNS permutation files into $ZP_RESULT"
     zp_log_run "step3"
     if ! zp_run_zovek "$ZP_WORK/log/step3.log" "step 3" --pstep3 -p "$ZP_PERMS" \
-        -p3amount "$ZP_RUNS" -p3prefix "$(zp_perm_prefix)" -o "$ZP_RESULT"; then
+        -p3amount "$ZP_RUNS" -p3prefix "$(zp_perm_prefix)" -o "$ZP_RESULT" \
+        ${ZP_DETAILS:+--details "$ZP_DETAILS"}; then
         rm -f "$ZP_RESULT"
         return 1
     fi

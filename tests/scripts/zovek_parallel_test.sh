@@ -38,11 +38,15 @@ EOF
         fail "the test data give the same counts for two seeds"
     pass "driver result equals the steps run by hand; every step writes its run log"
 
-    # One run of all permutations is the sequential analysis with that run's seed.
-    "$ZOVEK" --maxT --sequential "${ANALYSIS[@]}" -p 150 -r 13 -o "$SCRATCH/sequential.txt" "$DATA" > /dev/null
-    run_driver 1 1 150 12 "$SCRATCH/work-one" "$SCRATCH/one.result" > /dev/null
+    # One run of all permutations is the sequential analysis with that run's seed; the details
+    # file goes to step 3, the step that writes the result.
+    "$ZOVEK" --maxT --sequential "${ANALYSIS[@]}" -p 150 -r 13 -o "$SCRATCH/sequential.txt" \
+        --details "$SCRATCH/sequential.details" "$DATA" > /dev/null
+    "$DRIVER" --runs 1 --permutations 150 --seed 12 --workdir "$SCRATCH/work-one" -- "${ANALYSIS[@]}" \
+        --details "$SCRATCH/one.details" -o "$SCRATCH/one.result" "$DATA" > /dev/null
     same_file "$SCRATCH/sequential.txt" "$SCRATCH/one.result" "one run against the sequential run"
-    pass "one run equals the sequential run with seed base + 1"
+    same_file "$SCRATCH/sequential.details" "$SCRATCH/one.details" "the details of one run and of the sequential run"
+    pass "one run equals the sequential run with seed base + 1, details included"
 }
 
 # nanosecond modification time and inode of a file
@@ -159,6 +163,7 @@ no data file|@GOOD@ --
 --sequential is set by|@GOOD@ -- --sequential @A@ @D@
 --threads is set by|@GOOD@ -- @A@ --threads 2 @D@
 unknown option: -d|@GOOD@ @A@ @D@
+--perm-maxima is not available here|@GOOD@ -- @A@ --perm-maxima m.txt @D@
 is not an executable file|ZOVEK=/nonexistent/zovek @GOOD@ -- @A@ @D@
 EOF
     pass "bad inputs are refused before anything runs"
