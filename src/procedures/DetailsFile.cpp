@@ -178,9 +178,11 @@ const char* cellTitles() {
             return "n\tmean";
         case DataTypeOption::Survival:
             return "n\tevents";
-        default:
-            return "n";
+        case DataTypeOption::Multi:
+        case DataTypeOption::Unset:
+            break;
     }
+    return "n";
 }
 
 }  // namespace
