@@ -45,8 +45,8 @@ SubjectRows::ValueReader covariateReader(const std::vector<std::string>& names) 
                 continue;
             }
             if (!readFiniteReal(std::string(values[k]))) {
-                fail("the value \"" + quotedField(values[k]) + "\" of the covariate " +
-                     quotedField(names[k]) + " is not a real number");
+                fail("the value \"" + quotedField(values[k]) + "\" of the covariate \"" +
+                     quotedField(names[k]) + "\" is not a real number");
             }
             row.emplace_back(values[k]);
         }
@@ -64,15 +64,14 @@ std::vector<std::string> keptAsText(const std::vector<std::string_view>& values,
 ConfounderFiles ConfounderFiles::read() {
     ConfounderFiles files;
     if (!settings.withinFile.empty()) {
-        files.strata_ = readRows(settings.withinFile, "stratum", {{}, 1, "--within", "stratum labels"},
-                                 keptAsText);
+        files.strata_ = readRows(settings.withinFile, "stratum",
+                                 {{}, 1, "--within", "stratum labels"}, keptAsText);
     }
     if (!settings.covarFile.empty()) {
         files.covariateNames_ = splitFields(settings.covarNameList, ",");
-        files.covariates_ =
-            readRows(settings.covarFile, "covariate",
-                     {files.covariateNames_, 0, "--covar-name", "covariates"},
-                     covariateReader(files.covariateNames_));
+        files.covariates_ = readRows(settings.covarFile, "covariate",
+                                     {files.covariateNames_, 0, "--covar-name", "covariates"},
+                                     covariateReader(files.covariateNames_));
     }
     return files;
 }
@@ -86,7 +85,8 @@ bool ConfounderFiles::attach(const SubjectRef& subject, const FieldFault& fail) 
                 return false;
             }
         }
-        for (const std::string& value : row) tables.covariate_vect.push_back(*readFiniteReal(value));
+        for (const std::string& value : row)
+            tables.covariate_vect.push_back(*readFiniteReal(value));
     }
     if (strata_) {
         const std::string& label = strata_->rowOf(subject, fail).front();
@@ -111,9 +111,9 @@ void ConfounderFiles::completeTables() const {
     if (!covariates_) return;
     std::string names;
     for (const std::string& name : covariateNames_) names += (names.empty() ? "" : ", ") + name;
-    std::cerr << "zovek: " << covariates_->description() << ": traits replaced by their residuals on "
-              << names << "; " << leftOut_ << " subjects left out for a missing covariate"
-              << std::endl;
+    std::cerr << "zovek: " << covariates_->description()
+              << ": traits replaced by their residuals on " << names << "; " << leftOut_
+              << " subjects left out for a missing covariate" << std::endl;
     try {
         const CovariateResiduals fit(tables.covariate_vect, covariateNames_.size());
         if (settings.dataTypeOption == DataTypeOption::Multi) {
@@ -122,8 +122,8 @@ void ConfounderFiles::completeTables() const {
             fit.replaceByResiduals(tables.continuous_diagnostic_vect);
         }
     } catch (const CovariateDesignFault& fault) {
-        throw ZovekError("ERROR! In the " + covariates_->description() + ", line 1: " +
-                         fault.describe(covariateNames_));
+        throw ZovekError("ERROR! In the " + covariates_->description() +
+                         ", line 1: " + fault.describe(covariateNames_));
     }
     tables.covariate_vect = {};
 }

@@ -17,7 +17,7 @@
 namespace zovek {
 
 class ConfounderFiles {
-public:
+  public:
     /// Reads the files of "--within" and "--covar" in the form the run's input takes: rows in
     /// the order of a data file's subject lines, or PLINK subject files for a fileset or a VCF.
     /// Without the options it holds nothing.
@@ -42,7 +42,7 @@ public:
     /// constant or collinear with others.
     void completeTables() const;
 
-private:
+  private:
     std::optional<SubjectRows> strata_;
     std::map<std::string, std::uint32_t> labels_;  ///< stratum labels met, numbered in turn
     std::optional<SubjectRows> covariates_;

@@ -53,7 +53,8 @@ std::vector<std::string> traitFields(const std::vector<std::string_view>& values
 }  // namespace
 
 PhenotypeFile PhenotypeFile::read() {
-    const SubjectColumns columns{requestedNames(), traitFieldAmount(), "--pheno-name", "phenotypes"};
+    const SubjectColumns columns{requestedNames(), traitFieldAmount(), "--pheno-name",
+                                 "phenotypes"};
     return PhenotypeFile(
         PlinkSubjectFile::read(settings.phenoFile, "phenotype", columns, traitFields));
 }

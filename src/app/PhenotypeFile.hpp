@@ -11,7 +11,7 @@
 namespace zovek {
 
 class PhenotypeFile {
-public:
+  public:
     /// Reads `settings.phenoFile` and keeps the columns the run's data type needs: those of
     /// `settings.phenoNameList`, or the first ones after the IDs. Throws ZovekError naming the
     /// file (and line) on a malformed line, a named column it lacks, or a subject listed twice.
@@ -29,7 +29,7 @@ public:
         return file_.fieldsOfIndividual(individualId);
     }
 
-private:
+  private:
     explicit PhenotypeFile(PlinkSubjectFile file) : file_(std::move(file)) {}
 
     PlinkSubjectFile file_;

@@ -49,8 +49,8 @@ PlinkSubjectFile PlinkSubjectFile::read(const std::string& path, const std::stri
         std::size_t widest = 0;
         for (const std::size_t column : columns) widest = std::max(widest, column + 3);
         if (fields.size() < widest) {
-            reader.fail(std::to_string(fields.size()) + " fields where the " + wanted.what + " read need " +
-                        std::to_string(widest));
+            reader.fail(std::to_string(fields.size()) + " fields where the " + wanted.what +
+                        " read need " + std::to_string(widest));
         }
         std::vector<std::string_view> values;
         for (const std::size_t column : columns) values.push_back(fields[column + 2]);

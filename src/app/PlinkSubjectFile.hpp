@@ -24,7 +24,7 @@ struct SubjectColumns {
 };
 
 class PlinkSubjectFile {
-public:
+  public:
     /// Turns the values of one line's columns into the fields kept for its subject; may refuse
     /// a value with `reader.fail`.
     using RowReader = std::function<std::vector<std::string>(
@@ -46,7 +46,7 @@ public:
     /// "<kind> file <path>", as the messages name the file.
     const std::string& description() const { return description_; }
 
-private:
+  private:
     std::string description_;
     std::map<std::pair<std::string, std::string>, std::vector<std::string>> byIds_;
     std::multimap<std::string, const std::vector<std::string>*> byIndividual_;

@@ -56,8 +56,9 @@ SubjectRows SubjectRows::readLines(const std::string& path, const std::string& k
     while (source.nextLine(line)) {
         splitFieldsInto(std::string(line), fields, " \t");
         if (fields.size() != width) {
-            fail(std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields") +
-                 " where " + std::to_string(width) + " " + wanted.what + " are needed");
+            fail(std::to_string(fields.size()) + " fields where " +
+                 (wanted.names.empty() ? "each line holds " : "the header names ") +
+                 std::to_string(width));
         }
         rows.byLine_.push_back(readValues(pickedValues(fields, columns), fail));
     }

@@ -24,7 +24,7 @@ struct SubjectRef {
 };
 
 class SubjectRows {
-public:
+  public:
     /// Turns the values of a row's columns into the fields kept, refusing a value by calling
     /// `fail` (which throws) with the fault.
     using ValueReader = std::function<std::vector<std::string>(
@@ -41,8 +41,8 @@ public:
 
     /// The fields of `subject`; throws ZovekError through `fail` (the source's place of the
     /// subject) when the file gives it no row.
-    const std::vector<std::string>& rowOf(const SubjectRef& subject,
-                                          const std::function<void(const std::string&)>& fail) const;
+    const std::vector<std::string>& rowOf(
+        const SubjectRef& subject, const std::function<void(const std::string&)>& fail) const;
 
     /// Throws ZovekError when the file holds rows beyond the `lines` subject lines of the data
     /// file `inFile`; a PLINK subject file may list subjects the input lacks.
@@ -51,11 +51,11 @@ public:
     /// "<kind> file <path>", as the messages name the file.
     const std::string& description() const { return description_; }
 
-private:
+  private:
     std::string description_;
-    std::size_t firstRowLine_ = 1;            ///< the line of the first row of a line file
+    std::size_t firstRowLine_ = 1;                  ///< the line of the first row of a line file
     std::vector<std::vector<std::string>> byLine_;  ///< the rows of a line file
-    std::optional<PlinkSubjectFile> byIds_;          ///< the rows of a PLINK subject file
+    std::optional<PlinkSubjectFile> byIds_;         ///< the rows of a PLINK subject file
 };
 
 }  // namespace zovek

@@ -10,7 +10,7 @@
 namespace zovek {
 
 class SubjectStrata {
-public:
+  public:
     SubjectStrata() = default;
     /// The strata of subjects 0 .. N - 1, given the stratum of every subject numbered in any way.
     explicit SubjectStrata(const std::vector<std::uint32_t>& stratumOfSubject);
@@ -24,7 +24,7 @@ public:
     const std::size_t* membersBegin(std::size_t s) const { return members_.data() + starts_[s]; }
     const std::size_t* membersEnd(std::size_t s) const { return members_.data() + starts_[s + 1]; }
 
-private:
+  private:
     std::vector<std::size_t> members_;  ///< the subjects, stratum after stratum
     std::vector<std::size_t> starts_;   ///< where each stratum starts in `members_`, and the end
 };

@@ -16,7 +16,8 @@ std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 std::string CovariateDesignFault::describe(const std::vector<std::string>& names) const {
     switch (kind_) {
         case Kind::TooFewSubjects:
-            return std::to_string(subjects_) + " subjects are too few for a fit on an intercept and " +
+            return std::to_string(subjects_) +
+                   " subjects are too few for a fit on an intercept and " +
                    std::to_string(names.size()) + " covariates";
         case Kind::Constant:
             return "the covariate " + quoted(names[covariate_]) + " is constant over the " +
@@ -101,9 +102,11 @@ void CovariateResiduals::replaceByResiduals(MultiTraitMatrix& traits) const {
     checkSubjects(subjects);
     Eigen::VectorXd y(static_cast<Eigen::Index>(subjects));
     for (std::size_t t = 0; t < traits.traitAmount(); ++t) {
-        for (std::size_t s = 0; s < subjects; ++s) y(static_cast<Eigen::Index>(s)) = traits.value(s, t);
+        for (std::size_t s = 0; s < subjects; ++s)
+            y(static_cast<Eigen::Index>(s)) = traits.value(s, t);
         const Eigen::VectorXd r = fit_->residuals(y);
-        for (std::size_t s = 0; s < subjects; ++s) traits.value(s, t) = r(static_cast<Eigen::Index>(s));
+        for (std::size_t s = 0; s < subjects; ++s)
+            traits.value(s, t) = r(static_cast<Eigen::Index>(s));
     }
 }
 

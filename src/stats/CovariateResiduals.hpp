@@ -17,7 +17,7 @@ namespace zovek {
 /// Why covariates give no fit: too few subjects, or a covariate that adds nothing to the
 /// intercept and the covariates before it.
 class CovariateDesignFault : public std::runtime_error {
-public:
+  public:
     enum class Kind { TooFewSubjects, Constant, Collinear };
 
     CovariateDesignFault(Kind kind, std::size_t covariate, std::size_t subjects)
@@ -29,14 +29,14 @@ public:
     /// The fault in words, the covariates called by `names`.
     std::string describe(const std::vector<std::string>& names) const;
 
-private:
+  private:
     Kind kind_;
     std::size_t covariate_;  ///< the covariate at fault, from 0
     std::size_t subjects_;
 };
 
 class CovariateResiduals {
-public:
+  public:
     /// A column whose part outside the span of the intercept and the earlier columns is below
     /// this fraction of its own spread counts as collinear with them.
     static constexpr double kCollinearityTolerance = 1e-9;
@@ -52,7 +52,7 @@ public:
     /// Replaces each trait of `traits` by its residuals, trait by trait.
     void replaceByResiduals(MultiTraitMatrix& traits) const;
 
-private:
+  private:
     void checkSubjects(std::size_t subjects) const;
 
     struct Fit;

@@ -1,14 +1,14 @@
 // The covariate residuals: a trait built from an intercept, two covariates and a part orthogonal
 // to them (worked out in exact rational arithmetic) gives that part back; one covariate gives the
 // closed-form simple regression; constant, collinear and too few rows are refused by name.
+#include "stats/CovariateResiduals.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "stats/CovariateResiduals.hpp"
 
 namespace zovek {
 namespace {
@@ -73,7 +73,7 @@ TEST(CovariateResiduals, OneCovariateGivesTheSimpleRegression) {
 }
 
 TEST(CovariateResiduals, RefuseDesignsWithoutAFitByName) {
-    std::vector<double> shifted;  // 2a - 3: collinear with the intercept and a
+    std::vector<double> shifted;   // 2a - 3: collinear with the intercept and a
     std::vector<double> mirrored;  // 10 - a: with the intercept, a again
     for (double a : kA) {
         shifted.push_back(2.0 * a - 3.0);
@@ -90,7 +90,8 @@ TEST(CovariateResiduals, RefuseDesignsWithoutAFitByName) {
         {{kA, shifted}, "the covariate \"sex\" is collinear with the intercept and \"age\""},
         {{kB, kA, mirrored},
          "the covariate \"batch\" is collinear with the intercept and \"age\", \"sex\""},
-        {{{1, 2, 3}, {0, 1, 1}}, "3 subjects are too few for a fit on an intercept and 2 covariates"},
+        {{{1, 2, 3}, {0, 1, 1}},
+         "3 subjects are too few for a fit on an intercept and 2 covariates"},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> used(names.begin(),

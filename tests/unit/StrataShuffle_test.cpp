@@ -13,7 +13,7 @@ namespace zovek {
 namespace {
 
 class StrataShuffle : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { tables = InputTables{}; }
     void TearDown() override { tables = InputTables{}; }
 };
