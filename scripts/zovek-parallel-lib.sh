@@ -23,7 +23,7 @@
 ZP_SCRIPTS_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # The program's options that take a value: the next argument, whatever it looks like.
-ZP_VALUED_OPTIONS=" -t -d -n -p -r -f -o -c -h -m -a -e -p1file -p2file -p3amount -p3prefix --threads --log --details --perm-maxima --pheno --pheno-name "
+ZP_VALUED_OPTIONS=" -t -d -n -p -r -f -o -c -h -m -a -e -p1file -p2file -p3amount -p3prefix --threads --log --details --perm-maxima --pheno --pheno-name --within --covar --covar-name "
 # The options the drivers set themselves for every step.
 ZP_DRIVER_OPTIONS=" --maxT --minP --margP --sequential --parallel --pstep1 --pstep2 --pstep3 -p -r -p1file -p2file -p3amount -p3prefix --plink2zovek --threads --log "
 

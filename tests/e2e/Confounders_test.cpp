@@ -4,6 +4,7 @@
 // byte; subjects left out (a missing trait, a missing covariate) are the analysis of the files
 // without their lines; a fileset and its converted data file agree; bad files are refused with
 // their place and nothing written.
+#include <algorithm>
 #include <cstdio>
 
 #include "SameAnalysis.hpp"
@@ -192,33 +193,59 @@ TEST_F(Confounders, SubjectsAloneInTheirStrataNeverMove) {
     }
 }
 
+/// The statistic and the p-value of the marker or pair `names` in the result file `text`, empty
+/// when it is not reported.
+std::pair<std::string, std::string> resultOf(const std::string& text,
+                                             const std::vector<std::string>& names) {
+    for (const auto& line : splitLines(text)) {
+        if (line.size() == names.size() + 2 &&
+            std::equal(names.begin(), names.end(), line.begin())) {
+            return {line[names.size()], line.back()};
+        }
+    }
+    return {};
+}
+
 TEST_F(Confounders, StrataFollowTheirSubjectsIntoTheTables) {
-    // Strata of the first marker's codes: a permutation within them keeps the traits of each
-    // code, so the marker's statistic never changes and its p-value is 1. A stratum that lost
-    // its subject (through the survival subjects' sort by time, say) would move traits across.
-    // Binary and survival statistics are of counts and ranks, the same bits in any order;
-    // continuous ones add the traits in their permuted order, which may change the last bit.
+    // A trait that follows the first two markers, and strata of their joint codes: a
+    // permutation within them keeps the traits of each cell of the pair, so its statistic never
+    // changes and its p-value is 1; strata shifted by one subject move traits across cells. A
+    // stratum that lost its subject (through the survival subjects' sort by time, say) would do
+    // the same. Binary and survival statistics are of counts and ranks, the same bits in any
+    // order; continuous ones add the traits in their permuted order, which may change the last
+    // bit.
     for (const DataType& type : {kBinary, kSurvival}) {
         Lines lines(type, 80, 11);
-        lines[3].replace(0, lines[3].find(' '), "NA");
-        write("data.txt", lines.file());
         const std::size_t traitFields = splitLines(type.header)[0].size();
-        write("strata.txt", perLine(lines.size(), [&](std::size_t s) {
-                  return "code" + splitLines(lines[s])[0][traitFields];
-              }));
-        const Args scan = with({"--maxT", "--sequential", "-p", "49", "-r", "8", "--within",
-                                "strata.txt", "-o", "out.txt"},
-                               scanOf(type, "1", "6"));  // every marker
-        const RunResult r = run(with(scan, {"data.txt"}));
-        ASSERT_EQ(r.status, 0) << type.name << ": " << r.out;
-        const auto result = splitLines(read("out.txt"));
-        bool found = false;
-        for (const auto& line : result) {
-            if (line[0] != "m0") continue;
-            found = true;
-            EXPECT_EQ(line.back(), "1") << type.name;
+        std::vector<std::string> cells;
+        for (std::size_t s = 0; s < lines.size(); ++s) {
+            const std::vector<std::string> fields = splitLines(lines[s])[0];
+            cells.push_back(fields[traitFields] + "/" + fields[traitFields + 1]);
+            const bool carrier = fields[traitFields] != "0" && fields[traitFields + 1] != "0";
+            std::string trait = traitFields == 1
+                                    ? std::to_string(carrier == (s % 5 != 0))
+                                    : std::to_string((carrier ? 100 : 10) + s % 40) + ".5 1";
+            if (s == 3) trait = traitFields == 1 ? "NA" : "NA 1";
+            std::string line = trait;
+            for (std::size_t f = traitFields; f < fields.size(); ++f) line += " " + fields[f];
+            lines[s] = line;
         }
-        EXPECT_TRUE(found) << type.name << ":\n" << read("out.txt");
+        write("data.txt", lines.file());
+        write("strata.txt", perLine(lines.size(), [&](std::size_t s) { return cells[s]; }));
+        write("shifted.txt",
+              perLine(lines.size(), [&](std::size_t s) { return cells[(s + 1) % cells.size()]; }));
+        for (const char* strata : {"strata.txt", "shifted.txt"}) {
+            const RunResult r = run(with(with({"--maxT", "--sequential", "-p", "49", "-r", "8",
+                                               "--within", strata, "-o", "out.txt"},
+                                              scanOf(type, "2", "15")),  // every pair
+                                         {"data.txt"}));
+            ASSERT_EQ(r.status, 0) << type.name << ": " << r.out;
+            const auto [statistic, p] = resultOf(read("out.txt"), {"m0", "m1"});
+            EXPECT_NE(statistic, "0") << type.name << ":\n" << read("out.txt");
+            EXPECT_EQ(p == "1", strata == std::string("strata.txt"))
+                << type.name << ", " << strata << ":\n"
+                << read("out.txt");
+        }
     }
 }
 
@@ -380,6 +407,66 @@ TEST_F(Confounders, FilesetAndItsConvertedDataFileAgree) {
                      with(pairScan(kContinuous),
                           with({"--within", "strata.txt", "--covar", "covar_lines.txt"}, names))),
                 {"study.txt"}, "converted"));
+}
+
+TEST_F(Confounders, VcfSamplesMatchTheirStrataAndCovariatesByIndividualId) {
+    if (!fs::exists(kPlink)) GTEST_SKIP() << "needs plink1.9 to make the VCF";
+    ASSERT_EQ(
+        runProgram(kPlink, {"--dummy", "60", "8", "--seed", "4", "--make-bed", "--out", "s"}, dir)
+            .status,
+        0);
+    ASSERT_EQ(
+        runProgram(kPlink, {"--bfile", "s", "--recode", "vcf-iid", "--out", "study"}, dir).status,
+        0);
+    // The samples, and the calls of the first record.
+    std::vector<std::string> samples;
+    std::vector<std::string> firstCalls;
+    for (const auto& fields : splitLines(read("study.vcf"))) {
+        if (fields[0] == "#CHROM") samples.assign(fields.begin() + 9, fields.end());
+        if (fields[0][0] == '#' || !firstCalls.empty()) continue;
+        firstCalls.assign(fields.begin() + 9, fields.end());
+    }
+    ASSERT_EQ(samples.size(), 60u);
+    // The files list the samples backwards, under family IDs of their own.
+    std::string pheno;
+    std::string quantitative;
+    std::string cluster;
+    std::string covar = "FID IID age batch\n";
+    for (std::size_t k = samples.size(); k-- > 0;) {
+        const std::string ids = "family" + std::to_string(k) + " " + samples[k] + " ";
+        pheno += ids + ((firstCalls[k] != "0/0") == (k % 5 != 0) ? "2" : "1") + "\n";
+        quantitative += ids + std::to_string((k * 37) % 50) + ".5\n";
+        cluster += ids + firstCalls[k] + "\n";
+        covar += ids + (k == 7 ? std::string("NA 0.5") : covariatesOf(k)) + "\n";
+    }
+    write("pheno.txt", pheno);
+    write("quantitative.txt", quantitative);
+    write("cluster.txt", cluster);
+    write("covar.txt", covar);
+
+    // A trait that follows the first record, strata of its calls: its statistic never changes,
+    // so its p-value is 1.
+    const RunResult single =
+        run(with(with({"--maxT", "--sequential", "-p", "49", "-r", "3", "--within", "cluster.txt",
+                       "-o", "out.txt", "--pheno", "pheno.txt"},
+                      scanOf(kBinary, "1", "8")),
+                 {"--vcf", "study.vcf"}));
+    ASSERT_EQ(single.status, 0) << single.out;
+    const auto [statistic, p] = resultOf(read("out.txt"), {"snp0"});
+    EXPECT_NE(statistic, "0") << read("out.txt");
+    EXPECT_EQ(p, "1") << read("out.txt");
+
+    // A sample with a missing covariate is the sample the phenotype file does not list.
+    std::string without;
+    for (const auto& line : splitLines(quantitative)) {
+        if (line[1] != samples[7]) without += line[0] + " " + line[1] + " " + line[2] + "\n";
+    }
+    write("pheno_without.txt", without);
+    const Args options = with(
+        {"--maxT", "--within", "cluster.txt", "--covar", "covar.txt", "--covar-name", "age,batch"},
+        pairScan(kContinuous));
+    EXPECT_EQ(outputs(options, {"--pheno", "quantitative.txt", "--vcf", "study.vcf"}, "all"),
+              outputs(options, {"--pheno", "pheno_without.txt", "--vcf", "study.vcf"}, "without"));
 }
 
 TEST_F(Confounders, BadFilesAreRefusedWithTheirPlaceAndNothingWritten) {
