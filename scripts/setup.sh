@@ -6,7 +6,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-packages="g++ cmake make pkg-config libboost-dev libboost-math-dev zlib1g-dev libhts-dev"
+packages="g++ cmake make pkg-config libboost-dev libboost-math-dev zlib1g-dev libhts-dev libeigen3-dev"
 tests=ON
 if [ "${1:-}" = "--program-only" ]; then
     shift

@@ -46,7 +46,7 @@ void addTraits(FamTable& fam, SubjectTableBuilder& builder, const std::string& f
             throw ZovekError("ERROR! In the " + place + ", subject " + family + " " + individual +
                              ": " + what);
         };
-        if (fields != nullptr && builder.addTrait(*fields, fail)) {
+        if (fields != nullptr && builder.addTrait(*fields, fail, {0, &family, &individual})) {
             kept_vect.push_back(position);
         } else {
             dropped_vect.push_back(position);

@@ -1,11 +1,13 @@
 // Option scanning and the ordered checks of both command lines.
 #include "app/CommandLine.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <map>
 
+#include "app/TextFields.hpp"
 #include "app/ZovekError.hpp"
 
 namespace zovek {
@@ -77,6 +79,26 @@ void checkPhenotypeSource() {
                 fail("ERROR! A VCF file holds no phenotypes: give them with --pheno");
             break;
     }
+}
+
+/// Covariates come with their names, and adjust only the traits a linear fit suits: binary and
+/// survival analyses stratify on their categorical covariates instead.
+void checkConfounderOptions() {
+    const RunSettings& s = settings;
+    if (!s.covarNameList.empty() && s.covarFile.empty())
+        fail("ERROR! The --covar-name option can only be used with --covar");
+    if (s.covarFile.empty()) return;
+    if (s.covarNameList.empty())
+        fail("ERROR! The --covar option needs --covar-name to name the covariates of the fit");
+    if (s.dataTypeOption != DataTypeOption::Continuous && s.dataTypeOption != DataTypeOption::Multi)
+        fail("ERROR! The --covar option is only available for --continuous and --multi-traits "
+             "data: stratify a binary or survival analysis on its categorical covariates with "
+             "--within");
+    std::vector<std::string> names = splitFields(s.covarNameList, ",");
+    std::sort(names.begin(), names.end());
+    const auto twice = std::adjacent_find(names.begin(), names.end());
+    if (twice != names.end())
+        throw ZovekError("ERROR! The --covar-name option names the covariate " + *twice + " twice");
 }
 
 /// The details file accompanies a result file, and the permutation maxima come from the maxT
@@ -228,6 +250,7 @@ void checkRunSettings(AlgoOption algo) {
         fail("ERROR! The -e option for setting the number of hash table buckets must be strictly "
              "positive");
     checkPhenotypeSource();
+    checkConfounderOptions();
     checkCompanionOutputs(algo);
 }
 
@@ -340,6 +363,9 @@ AlgoOption readAnalysisCommandLine(const std::vector<std::string>& args) {
         {"-p3prefix", [&](const std::string& v) { s.permFilesPrefix = v; }},
         {"--pheno", fileName("--pheno", s.phenoFile)},
         {"--pheno-name", fileName("--pheno-name", s.phenoNameList)},
+        {"--within", fileName("--within", s.withinFile)},
+        {"--covar", fileName("--covar", s.covarFile)},
+        {"--covar-name", fileName("--covar-name", s.covarNameList)},
         {"--log", fileName("--log", s.logFile)},
         {"--details", fileName("--details", s.detailsFile)},
         {"--perm-maxima", fileName("--perm-maxima", s.permMaximaFile)},

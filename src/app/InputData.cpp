@@ -2,6 +2,7 @@
 #include "app/InputData.hpp"
 
 #include "app/BinaryFilesetInput.hpp"
+#include "app/ConfounderFiles.hpp"
 #include "app/DataFileReader.hpp"
 #include "app/RunSettings.hpp"
 #include "app/VcfInput.hpp"
@@ -9,6 +10,7 @@
 namespace zovek {
 
 void readInputData() {
+    confounderFiles = ConfounderFiles::read();
     switch (settings.inputOption) {
         case InputOption::DataFile:
             readInputFile();
@@ -20,6 +22,7 @@ void readInputData() {
             readVcfInput();
             break;
     }
+    confounderFiles.completeTables();
 }
 
 }  // namespace zovek

@@ -4,7 +4,8 @@
 
 namespace zovek {
 
-/// Reads `settings.inFile` as `settings.inputOption` says into `tables`.
+/// Reads `settings.inFile` as `settings.inputOption` says into `tables`, with the stratum and
+/// covariate files of the run, then completes the tables with the strata and residuals.
 void readInputData();
 
 }  // namespace zovek

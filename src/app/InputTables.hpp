@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/SubjectStrata.hpp"
+
 namespace zovek {
 
 /// Genotype code of one subject at one marker; -9 marks a missing genotype.
@@ -43,10 +45,15 @@ public:
     double value(std::size_t subject, std::size_t trait) const {
         return values_[subject * traitAmount_ + trait];
     }
+    double& value(std::size_t subject, std::size_t trait) {
+        return values_[subject * traitAmount_ + trait];
+    }
 
     void appendRow(const std::vector<double>& row) {
         values_.insert(values_.end(), row.begin(), row.end());
     }
+    /// Removes the last row (a subject left out after its trait was read).
+    void dropLastRow() { values_.resize(values_.size() - traitAmount_); }
     void swapRows(std::size_t a, std::size_t b) {
         for (std::size_t t = 0; t < traitAmount_; ++t) {
             std::swap(values_[a * traitAmount_ + t], values_[b * traitAmount_ + t]);
@@ -72,6 +79,14 @@ struct InputTables {
 
     std::uint64_t affected_amount = 0;
     std::uint64_t unaffected_amount = 0;
+
+    /// "--within": the stratum of every valid subject while the input is read, numbered by
+    /// the stratum file's labels; then the strata the permutations keep. Both empty without it.
+    std::vector<std::uint32_t> stratum_vect;
+    SubjectStrata strata;
+    /// "--covar": the covariates of every valid subject, row after row, while the input is
+    /// read; emptied once the traits are replaced by their residuals.
+    std::vector<double> covariate_vect;
 };
 
 /// The input tables of this process. Tests may assign a fresh `InputTables{}` to reset them.

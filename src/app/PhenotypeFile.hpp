@@ -3,15 +3,15 @@
 // header line starting "FID IID" that names the columns ("--pheno-name" picks them).
 #pragma once
 
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "app/PlinkSubjectFile.hpp"
 
 namespace zovek {
 
 class PhenotypeFile {
-public:
+  public:
     /// Reads `settings.phenoFile` and keeps the columns the run's data type needs: those of
     /// `settings.phenoNameList`, or the first ones after the IDs. Throws ZovekError naming the
     /// file (and line) on a malformed line, a named column it lacks, or a subject listed twice.
@@ -20,15 +20,19 @@ public:
     /// The trait fields of the subject with these IDs in the data file's form, PLINK's missing
     /// values written "NA", or nullptr when the file does not list the subject.
     const std::vector<std::string>* traitFieldsOf(const std::string& familyId,
-                                                  const std::string& individualId) const;
+                                                  const std::string& individualId) const {
+        return file_.fieldsOf(familyId, individualId);
+    }
     /// The same, for a subject known by its individual ID alone (a VCF sample); throws
     /// ZovekError when two subjects of the file share that ID.
-    const std::vector<std::string>* traitFieldsOfIndividual(const std::string& individualId) const;
+    const std::vector<std::string>* traitFieldsOfIndividual(const std::string& individualId) const {
+        return file_.fieldsOfIndividual(individualId);
+    }
 
-private:
-    std::string path_;
-    std::map<std::pair<std::string, std::string>, std::vector<std::string>> byIds_;
-    std::multimap<std::string, const std::vector<std::string>*> byIndividual_;
+  private:
+    explicit PhenotypeFile(PlinkSubjectFile file) : file_(std::move(file)) {}
+
+    PlinkSubjectFile file_;
 };
 
 }  // namespace zovek

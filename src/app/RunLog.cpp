@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/AtomicOutputFile.hpp"
+#include "app/ConfounderFiles.hpp"
 #include "app/InputTables.hpp"
 #include "app/RunSettings.hpp"
 #include "app/SubjectTableBuilder.hpp"
@@ -118,7 +119,8 @@ RunLog::RunLog(const std::vector<std::string>& args)
 void RunLog::noteInput() {
     Input input;
     input.subjectsKept = visitTraitTable([](const auto& trait) { return subjectAmount(trait); });
-    input.subjectsRead = input.subjectsKept + (missingTraitSubjects() - missingTraitsBefore_);
+    input.subjectsRead = input.subjectsKept + (missingTraitSubjects() - missingTraitsBefore_) +
+                         confounderFiles.leftOutSubjects();
     input.markers = tables.snp_names.size();
     input.candidates = candidatesOfScan();
     input_ = input;

@@ -69,6 +69,10 @@ struct RunSettings {
     std::string phenoFile;      ///< "--pheno": phenotypes of a fileset or VCF by subject
     std::string phenoNameList;  ///< "--pheno-name": comma-separated columns of `phenoFile`
 
+    std::string withinFile;     ///< "--within": the stratum of every subject
+    std::string covarFile;      ///< "--covar": the covariates of every subject
+    std::string covarNameList;  ///< "--covar-name": comma-separated columns of `covarFile`
+
     std::string logFile;         ///< "--log": the run log, written when named
     std::string detailsFile;     ///< "--details": the result file's companion, written when named
     std::string permMaximaFile;  ///< "--perm-maxima": every permutation's largest statistic

@@ -5,6 +5,7 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "app/ConfounderFiles.hpp"
 #include "app/RunSettings.hpp"
 #include "app/TextFields.hpp"
 #include "app/ZovekError.hpp"
@@ -33,6 +34,11 @@ void sortSurvivalSubjects() {
     sorted.reserve(order.size());
     for (std::size_t k : order) sorted.push_back(survival[k]);
     survival.swap(sorted);
+    if (!tables.stratum_vect.empty()) {
+        std::vector<std::uint32_t> strata;
+        for (std::size_t k : order) strata.push_back(tables.stratum_vect[k]);
+        tables.stratum_vect.swap(strata);
+    }
     GenotypeColumn column;
     for (auto& codes : tables.snp_matrix) {
         column.clear();
@@ -56,7 +62,8 @@ std::size_t traitFieldAmount() {
     }
 }
 
-SubjectTableBuilder::SubjectTableBuilder(std::vector<std::string> snp_names) {
+SubjectTableBuilder::SubjectTableBuilder(std::vector<std::string> snp_names)
+    : attachesConfounders_(!confounderFiles.empty()) {
     tables = InputTables{};
     if (settings.dataTypeOption == DataTypeOption::Multi) {
         tables.multi_diagnostic_matrix = MultiTraitMatrix(settings.traitAmount);
@@ -69,6 +76,17 @@ SubjectTableBuilder::SubjectTableBuilder(std::vector<std::string> snp_names) {
 std::uint64_t missingTraitSubjects() { return missingTraitAmount; }
 
 void SubjectTableBuilder::noteMissingTrait() { ++missingTraitAmount; }
+
+bool SubjectTableBuilder::attachConfounders(const SubjectRef& ids, const FieldFault& fail) {
+    if (confounderFiles.attach(ids, fail)) return true;
+    // Covariates are only read for continuous and multi-trait data.
+    if (settings.dataTypeOption == DataTypeOption::Multi) {
+        tables.multi_diagnostic_matrix.dropLastRow();
+    } else {
+        tables.continuous_diagnostic_vect.pop_back();
+    }
+    return false;
+}
 
 bool SubjectTableBuilder::readTrait(const std::vector<std::string>& fields,
                                     const FieldFault& fail) {
@@ -139,6 +157,7 @@ void SubjectTableBuilder::refuseTooLarge(std::size_t marker, GenotypeCode code,
 }
 
 void SubjectTableBuilder::finish(const std::string& source) {
+    if (attachesConfounders_) confounderFiles.checkNoRowBeyond(sourceSubjects_);
     if (subjects_ == 0) throw ZovekError("ERROR! The " + source + " holds no valid subject");
     tables.unaffected_amount = tables.binary_diagnostic_vect.size() - tables.affected_amount;
     if (settings.dataTypeOption == DataTypeOption::Survival) sortSurvivalSubjects();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/InputTables.hpp"
+#include "app/SubjectRows.hpp"
 
 namespace zovek {
 
@@ -22,7 +23,8 @@ using FieldFault = std::function<void(const std::string& what)>;
 std::size_t traitFieldAmount();
 
 /// The subjects whose trait any builder of this process has read as missing: with the valid
-/// subjects of the tables, the subjects whose trait a run read.
+/// subjects of the tables and those left out for a missing covariate, the subjects whose trait
+/// a run read.
 std::uint64_t missingTraitSubjects();
 
 class SubjectTableBuilder {
@@ -31,13 +33,18 @@ public:
     explicit SubjectTableBuilder(std::vector<std::string> snp_names);
 
     /// Reads the trait part of a subject, the first `traitFieldAmount()` of `fields`, as the
-    /// data file writes it. Returns false when the trait is missing ("NA"): the subject is
-    /// not valid and gives no genotypes.
-    bool addTrait(const std::vector<std::string>& fields, const FieldFault& fail) {
+    /// data file writes it, and attaches the subject's confounders (its stratum, its
+    /// covariates), found by `ids` or, without them, by the subject's place among the subjects
+    /// added. Returns false when the trait is missing ("NA") or the subject is left out for a
+    /// missing covariate: the subject is not valid and gives no genotypes.
+    bool addTrait(const std::vector<std::string>& fields, const FieldFault& fail,
+                  SubjectRef ids = {}) {
+        ids.line = sourceSubjects_++;
         if (!readTrait(fields, fail)) {
             noteMissingTrait();
             return false;
         }
+        if (attachesConfounders_ && !attachConfounders(ids, fail)) return false;
         ++subjects_;
         return true;
     }
@@ -66,12 +73,17 @@ private:
     /// `addTrait` but for the counts.
     bool readTrait(const std::vector<std::string>& fields, const FieldFault& fail);
     static void noteMissingTrait();
+    /// Attaches the confounders of the subject whose trait was just read, or takes that trait
+    /// back when the subject is left out.
+    bool attachConfounders(const SubjectRef& ids, const FieldFault& fail);
     [[noreturn]] void refuseNegative(std::size_t marker, GenotypeCode code,
                                      const FieldFault& fail) const;
     [[noreturn]] void refuseTooLarge(std::size_t marker, GenotypeCode code,
                                      const FieldFault& fail) const;
 
     std::size_t subjects_ = 0;
+    std::size_t sourceSubjects_ = 0;  ///< every subject given to `addTrait`
+    bool attachesConfounders_ = false;
     std::vector<double> row_;  ///< the multi-trait row being read
 };
 

@@ -55,6 +55,13 @@ Data (one):
   --vcf FILE             in place of DATAFILE (last two arguments): VCF or BCF file
   --pheno FILE           phenotypes of --bfile or --vcf: FID IID columns... (default: the .fam)
   --pheno-name NAMES     the phenotype file's columns to read (comma-separated)
+Confounders:
+  --within FILE          permute the trait only within strata: FID IID label for --bfile or
+                         --vcf, else one label per subject line of DATAFILE
+  --covar FILE           continuous and multi-trait data: traits replaced by their residuals
+                         on an intercept and covariates (FID IID names... for --bfile or --vcf,
+                         else a header of names and one line per subject line of DATAFILE)
+  --covar-name NAMES     the covariate file's columns to fit (comma-separated)
 Scan:
   -d 1|2                 single markers or marker pairs
   -n N                   number of best markers or pairs reported

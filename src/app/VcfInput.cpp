@@ -227,17 +227,18 @@ SampleSelection selectSamples(const VcfFile& vcf, const PhenotypeFile& pheno,
                               const std::string& source) {
     SubjectTableBuilder traitsOnly({});
     SampleSelection selection;
+    const std::uint64_t missingBefore = missingTraitSubjects();
     for (std::size_t column = 0; column < vcf.sampleAmount(); ++column) {
         std::string name = vcf.sampleName(column);
         const std::vector<std::string>* traits = pheno.traitFieldsOfIndividual(name);
         if (traits == nullptr) {
             ++selection.withoutPhenotype;
-        } else if (!traitsOnly.addTrait(*traits, phenotypeFault(name))) {
-            ++selection.missingTrait;
-        } else {
+        } else if (traitsOnly.addTrait(*traits, phenotypeFault(name), {0, nullptr, &name})) {
             selection.kept_vect.push_back({column, std::move(name), traits});
         }
     }
+    // A sample left out for a missing covariate is not counted here: the run says how many.
+    selection.missingTrait = missingTraitSubjects() - missingBefore;
     if (selection.kept_vect.empty()) traitsOnly.finish(source);  // throws: no valid subject
     return selection;
 }
@@ -330,7 +331,7 @@ void readVcfInput() {
     for (std::size_t subject = 0; subject < kept_vect.size(); ++subject) {
         const KeptSample& sample = kept_vect[subject];
         const FieldFault fail = phenotypeFault(sample.name);
-        builder.addTrait(*sample.traits, fail);  // valid, as selectSamples found
+        builder.addTrait(*sample.traits, fail, {0, nullptr, &sample.name});  // valid, as found
         const FieldFault codeFault = [&](const std::string& what) {
             throw ZovekError("ERROR! In the " + source + ", sample " + quotedField(sample.name) +
                              ": " + what);

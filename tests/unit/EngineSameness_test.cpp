@@ -282,6 +282,14 @@ class EngineSameness : public ProcedureTest {
         tables = InputTables{};
         makeData(mode.type, generator);
         std::uniform_int_distribution<int> coin(0, 9);
+        if (withinStrata) {
+            // Two to four strata of random sizes, and now and then a subject alone in a stratum.
+            const std::uint32_t strata = static_cast<std::uint32_t>(2 + coin(generator) % 3);
+            std::vector<std::uint32_t> stratum(tables.snp_matrix[0].size());
+            for (std::uint32_t& s : stratum) s = static_cast<std::uint32_t>(generator() % strata);
+            if (coin(generator) < 5) stratum[generator() % stratum.size()] = strata;
+            tables.strata = SubjectStrata(stratum);
+        }
         RunSettings& s = settings;
         s = RunSettings{};
         s.outFile = path("result.txt");
@@ -346,6 +354,9 @@ class EngineSameness : public ProcedureTest {
         }
     }
 
+    /// Permutations within random strata ("--within") in every configuration.
+    bool withinStrata = false;
+
     /// Every mode of `type` in every run it allows, on `rounds` random data sets each.
     void checkDataType(DataTypeOption type, unsigned seed, int rounds) {
         std::mt19937 generator(seed);
@@ -383,6 +394,25 @@ TEST_F(EngineSameness, BinaryRuns) { checkDataType(DataTypeOption::Binary, 101, 
 TEST_F(EngineSameness, ContinuousRuns) { checkDataType(DataTypeOption::Continuous, 202, 3); }
 TEST_F(EngineSameness, SurvivalRuns) { checkDataType(DataTypeOption::Survival, 303, 6); }
 TEST_F(EngineSameness, MultiTraitRuns) { checkDataType(DataTypeOption::Multi, 404, 6); }
+
+// Within strata the shuffle draws another sequence of permutations; both engines must still
+// evaluate the very same ones.
+TEST_F(EngineSameness, BinaryRunsWithinStrata) {
+    withinStrata = true;
+    checkDataType(DataTypeOption::Binary, 505, 1);
+}
+TEST_F(EngineSameness, ContinuousRunsWithinStrata) {
+    withinStrata = true;
+    checkDataType(DataTypeOption::Continuous, 606, 1);
+}
+TEST_F(EngineSameness, SurvivalRunsWithinStrata) {
+    withinStrata = true;
+    checkDataType(DataTypeOption::Survival, 707, 2);
+}
+TEST_F(EngineSameness, MultiTraitRunsWithinStrata) {
+    withinStrata = true;
+    checkDataType(DataTypeOption::Multi, 808, 2);
+}
 
 }  // namespace
 }  // namespace zovek
