@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -89,16 +88,11 @@ private:
         return [this, lineNumber](const std::string& what) { failAt(lineNumber, what); };
     }
 
-    /// Hands the codes of the pending plain lines to the builder, column by column.
+    /// Hands the codes of the pending plain lines to the builder, column by column. A plain
+    /// line holds only codes the tables accept.
     void addPendingCodes() {
-        // A plain line holds only codes the tables accept: the builder finds no fault here.
-        const FieldFault none = [](const std::string& what) {
-            throw std::logic_error("a code of a plain line was refused: " + what);
-        };
         for (std::size_t k = 0; k < markers_; ++k) {
-            for (std::size_t s = 0; s < pendingLines_; ++s) {
-                builder_->addGenotype(k, pendingCodes_[s * markers_ + k], none);
-            }
+            builder_->addValidGenotypes(k, pendingCodes_.data() + k, pendingLines_, markers_);
         }
         pendingLines_ = 0;
     }

@@ -48,10 +48,22 @@ public:
     void addGenotype(std::size_t marker, GenotypeCode code, const FieldFault& fail) {
         if (code < 0 && code != kMissingGenotype) refuseNegative(marker, code, fail);
         if (code > kMaxGenotypeCode) refuseTooLarge(marker, code, fail);
-        tables.snp_matrix[marker].push_back(code);
-        if (code >= tables.dimension_vect[marker]) {
-            tables.dimension_vect[marker] = static_cast<std::uint16_t>(code + 1);
-        }
+        tables.snp_matrix.append(marker, code);
+        noteCode(marker, code);
+    }
+
+    /// `addGenotype` for `count` codes of `marker` that are known to be valid (0 .. 254 or
+    /// missing), the k-th at `codes[k * stride]`: the codes of a block of subject lines.
+    void addValidGenotypes(std::size_t marker, const GenotypeCode* codes, std::size_t count,
+                           std::size_t stride) {
+        noteCode(marker, tables.snp_matrix.append(marker, codes, count, stride));
+    }
+
+    /// `addGenotype` for the codes of every valid subject of `marker` at once, packed four to a
+    /// byte with the bits beyond the last subject zero, and the largest of them.
+    void addPackedMarker(std::size_t marker, const std::uint8_t* bytes, GenotypeCode largest) {
+        tables.snp_matrix.appendPackedBytes(marker, bytes, subjects_);
+        noteCode(marker, largest);
     }
 
     /// The valid subjects added so far.
@@ -66,6 +78,12 @@ private:
     /// `addTrait` but for the counts.
     bool readTrait(const std::vector<std::string>& fields, const FieldFault& fail);
     static void noteMissingTrait();
+    /// Widens the marker's categories to hold `code`.
+    static void noteCode(std::size_t marker, GenotypeCode code) {
+        if (code >= static_cast<GenotypeCode>(tables.dimension_vect[marker])) {
+            tables.dimension_vect[marker] = static_cast<std::uint16_t>(code + 1);
+        }
+    }
     [[noreturn]] void refuseNegative(std::size_t marker, GenotypeCode code,
                                      const FieldFault& fail) const;
     [[noreturn]] void refuseTooLarge(std::size_t marker, GenotypeCode code,

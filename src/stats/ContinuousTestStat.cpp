@@ -46,7 +46,7 @@ bool associationHypothesis() { return settings.hypothesisOption == HypothesisOpt
 }  // namespace
 
 double ContinuousTestStat::computeContinuous1DTestStat(const std::vector<double>& diagnostic_vect,
-                                                       const GenotypeColumn& snp1,
+                                                       GenotypeColumnView snp1,
                                                        std::uint16_t dim1, bool verboseOption) {
     SmallBuffer<GroupObject, kSmallCells> student_matrix(dim1);
     formGroupObjects1D(diagnostic_vect, snp1, dim1, student_matrix.data());
@@ -54,8 +54,8 @@ double ContinuousTestStat::computeContinuous1DTestStat(const std::vector<double>
 }
 
 double ContinuousTestStat::computeContinuous2DTestStat(const std::vector<double>& diagnostic_vect,
-                                                       const GenotypeColumn& snp1,
-                                                       const GenotypeColumn& snp2,
+                                                       GenotypeColumnView snp1,
+                                                       GenotypeColumnView snp2,
                                                        std::uint16_t dim1, std::uint16_t dim2,
                                                        bool verboseOption) {
     SmallBuffer<GroupObject, kSmallCells> student_matrix(static_cast<std::size_t>(dim1) * dim2);
@@ -64,8 +64,8 @@ double ContinuousTestStat::computeContinuous2DTestStat(const std::vector<double>
 }
 
 double ContinuousTestStat::computeContinuous2DAdjust(const std::vector<double>& diagnostic_vect,
-                                                     const GenotypeColumn& snp1,
-                                                     const GenotypeColumn& snp2, std::uint16_t dim1,
+                                                     GenotypeColumnView snp1,
+                                                     GenotypeColumnView snp2, std::uint16_t dim1,
                                                      std::uint16_t dim2, bool adjustSnp1,
                                                      bool adjustSnp2, bool verboseOption) {
     SmallBuffer<GroupObject, kSmallCells> student_matrix(static_cast<std::size_t>(dim1) * dim2);

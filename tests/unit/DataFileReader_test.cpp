@@ -73,7 +73,7 @@ std::string describeTables() {
         list("multi", std::vector<double>(multi.row(row), multi.row(row) + multi.traitAmount()));
     }
     list("names", tables.snp_names);
-    for (const GenotypeColumn& column : tables.snp_matrix) {
+    for (const GenotypeColumnView column : tables.snp_matrix) {
         list("codes", std::vector<int>(column.begin(), column.end()));
     }
     list("dimensions", tables.dimension_vect);

@@ -1,19 +1,9 @@
 // Packing of the genotype columns into per-code bitsets.
 #include "stats/engine/PackedGenotypes.hpp"
 
+#include "stats/engine/CodeWords.hpp"
+
 namespace zovek {
-namespace {
-
-// Whether every code of `column` is missing or a category below `dimension`.
-bool packable(const GenotypeColumn& column, std::uint16_t dimension) {
-    if (dimension == 0 || dimension > PackedGenotypes::kMaxCodes) return false;
-    for (const GenotypeCode code : column) {
-        if (code != kMissingGenotype && (code < 0 || code >= dimension)) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 PackedGenotypes::PackedGenotypes(const InputTables& tables) {
     const std::size_t markerAmount = tables.snp_matrix.size();
@@ -21,11 +11,12 @@ PackedGenotypes::PackedGenotypes(const InputTables& tables) {
     words_ = (subjects_ + 63) / 64;
     markers_.resize(markerAmount);
 
+    // A slot for every marker that may be packed; the codes decide as they are packed.
     std::size_t slots = 0;
     for (std::size_t m = 0; m < markerAmount; ++m) {
-        const GenotypeColumn& column = tables.snp_matrix[m];
         markers_[m].dimension = tables.dimension_vect[m];
-        if (column.size() == subjects_ && packable(column, markers_[m].dimension)) {
+        const std::uint16_t dimension = markers_[m].dimension;
+        if (tables.snp_matrix[m].size() == subjects_ && dimension != 0 && dimension <= kMaxCodes) {
             markers_[m].slot = slots++;
         }
     }
@@ -35,17 +26,24 @@ PackedGenotypes::PackedGenotypes(const InputTables& tables) {
         MarkerInfo& info = markers_[m];
         if (info.slot == kNoSlot) continue;
         std::uint64_t* markerBits = bits_.data() + info.slot * kBitsetsPerMarker * words_;
-        const GenotypeColumn& column = tables.snp_matrix[m];
-        for (std::size_t s = 0; s < subjects_; ++s) {
-            const std::uint64_t bit = std::uint64_t{1} << (s % 64);
-            const GenotypeCode code = column[s];
-            if (code == kMissingGenotype) {
-                markerBits[2 * words_ + s / 64] |= bit;
-                ++info.missingCount;
-                continue;
+        const GenotypeColumnView column = tables.snp_matrix[m];
+        for (std::size_t w = 0; w < words_; ++w) {
+            const CodeWord codes = codeWord(column, w);
+            bool outside = codes.wider;
+            for (std::uint16_t code = info.dimension; code < kMaxCodes; ++code) {
+                outside = outside || codes.code[code] != 0;
             }
-            ++info.codeCounts[code];
-            if (code < 2) markerBits[code * words_ + s / 64] |= bit;
+            if (outside) {
+                info = MarkerInfo{kNoSlot, info.dimension};
+                break;
+            }
+            markerBits[w] = codes.code[0];
+            markerBits[words_ + w] = codes.code[1];
+            markerBits[2 * words_ + w] = codes.missing;
+            for (std::uint16_t code = 0; code < kMaxCodes; ++code) {
+                info.codeCounts[code] += static_cast<std::uint64_t>(__builtin_popcountll(codes.code[code]));
+            }
+            info.missingCount += static_cast<std::uint64_t>(__builtin_popcountll(codes.missing));
         }
     }
 }

@@ -1,0 +1,116 @@
+// The genotype columns of the input tables, one per marker. A column whose codes are all 0, 1,
+// 2 or missing is held packed, two bits a genotype, which is what nearly every marker of a
+// study is; a column with a larger code is held wide, 16 bits a genotype. Codes arrive subject
+// by subject from a text file, so a packed column widens, once, when its first code above 2
+// appears.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+#include "app/GenotypeColumnView.hpp"
+
+namespace zovek {
+
+class GenotypeMatrix {
+  public:
+    GenotypeMatrix() = default;
+
+    std::size_t size() const { return columns_.size(); }
+    bool empty() const { return columns_.empty(); }
+    void clear() { columns_.clear(); }
+    /// Keeps the first `markers` columns, or adds empty ones.
+    void resize(std::size_t markers) { columns_.resize(markers); }
+
+    /// Adds a column holding `codes`, packed when they allow it.
+    void push_back(const GenotypeColumn& codes);
+    /// Replaces every column.
+    GenotypeMatrix& operator=(const std::vector<GenotypeColumn>& columns);
+
+    GenotypeColumnView operator[](std::size_t marker) const;
+    bool isPacked(std::size_t marker) const { return !columns_[marker].isWide; }
+
+    /// Room for `subjects` codes in every column.
+    void reserve(std::size_t subjects);
+
+    /// Appends one code (0 .. 254 or missing) to `marker`'s column.
+    void append(std::size_t marker, GenotypeCode code) {
+        Column& column = columns_[marker];
+        if (!column.isWide && code > kLargestPackedCode) widen(column);
+        if (column.isWide) {
+            column.wide.push_back(code);
+        } else {
+            appendPacked(column, packedValue(code));
+        }
+        ++column.size;
+    }
+
+    /// Appends `count` codes (0 .. 254 or missing), the k-th at `codes[k * stride]`, and
+    /// returns the largest (-9 when all are missing or `count` is 0).
+    GenotypeCode append(std::size_t marker, const GenotypeCode* codes, std::size_t count,
+                std::size_t stride);
+
+    /// Appends `count` genotypes given packed, four to a byte; the column must hold a multiple
+    /// of four genotypes so far, and the bits of the last byte beyond `count` must be zero.
+    void appendPackedBytes(std::size_t marker, const std::uint8_t* bytes, std::size_t count);
+
+    /// Puts the subjects of every column in `order`: subject k becomes the one at `order[k]`.
+    void reorderSubjects(const std::vector<std::size_t>& order);
+
+    class const_iterator {
+      public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = GenotypeColumnView;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const GenotypeColumnView*;
+        using reference = GenotypeColumnView;
+
+        const_iterator(const GenotypeMatrix* matrix, std::size_t marker)
+            : matrix_(matrix), marker_(marker) {}
+        GenotypeColumnView operator*() const { return (*matrix_)[marker_]; }
+        const_iterator& operator++() {
+            ++marker_;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return marker_ == other.marker_; }
+        bool operator!=(const const_iterator& other) const { return marker_ != other.marker_; }
+
+      private:
+        const GenotypeMatrix* matrix_;
+        std::size_t marker_;
+    };
+    using iterator = const_iterator;
+    using value_type = GenotypeColumnView;
+
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, columns_.size()}; }
+
+  private:
+    struct Column {
+        std::vector<std::uint8_t> packed;  ///< of a packed column
+        GenotypeColumn wide;               ///< of a wide column
+        std::size_t size = 0;
+        bool isWide = false;
+    };
+
+    static void appendPacked(Column& column, std::uint8_t value) {
+        const std::size_t shift = 2 * (column.size % kPackedPerByte);
+        if (shift == 0) {
+            column.packed.push_back(value);
+        } else {
+            column.packed.back() = static_cast<std::uint8_t>(column.packed.back() | value << shift);
+        }
+    }
+    /// Turns a packed column into a wide one holding the same codes.
+    static void widen(Column& column);
+
+    std::vector<Column> columns_;
+};
+
+/// Same columns, marker by marker.
+bool operator==(const GenotypeMatrix& a, const GenotypeMatrix& b);
+bool operator==(const GenotypeMatrix& a, const std::vector<GenotypeColumn>& b);
+
+}  // namespace zovek
