@@ -1,5 +1,5 @@
 // Reading of a binary fileset into the input tables, through the conversion's readers and
-// marker coding; the genotypes go into the packed columns a byte table at a time.
+// marker coding; the bed genotypes go into the packed columns a word at a time.
 #include "app/BinaryFilesetInput.hpp"
 
 #include <iostream>
@@ -86,12 +86,12 @@ void readBinaryFilesetInput() {
     const std::size_t markers = bim.snp_names.size();
     SubjectTableBuilder builder(bim.snp_names);
     addTraits(fam, builder, famFile);
-    BedMarkerPacking packing;
+    builder.reserveColumns();
     for (std::size_t marker = 0; marker < markers; ++marker) {
         const BedMarkerGenotypes genotypes = bed.nextMarker();
         const BedMarkerCoding coding = codeBedMarker(genotypes, fam, bim.bim_marker_vect[marker]);
-        builder.addPackedMarker(marker, packing.pack(genotypes, coding.code_vect, fam).data(),
-                                largestBedCode(coding.code_vect));
+        packBedMarker(genotypes, coding.code_vect, fam,
+                      builder.addPackedMarker(marker, largestBedCode(coding.code_vect)));
     }
     builder.finish("binary fileset " + prefix);
     std::cerr << "zovek: binary fileset " << prefix << ": " << fam.individualAmount

@@ -2,10 +2,18 @@
 #include "app/GenotypeMatrix.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace zovek {
 
 namespace {
+
+/// Large pages are this size, or a multiple of it, on the systems zovek runs on.
+constexpr std::size_t kLargePage = std::size_t{1} << 21;
 
 bool packable(const GenotypeColumn& codes) {
     return std::all_of(codes.begin(), codes.end(), [](GenotypeCode code) {
@@ -15,10 +23,31 @@ bool packable(const GenotypeColumn& codes) {
 
 }  // namespace
 
+void GenotypeMatrix::FreeBlock::operator()(void* block) const { std::free(block); }
+
+GenotypeMatrix& GenotypeMatrix::operator=(const GenotypeMatrix& other) {
+    if (this == &other) return *this;
+    columns_.clear();
+    block_.reset();
+    columns_.resize(other.columns_.size());
+    for (std::size_t m = 0; m < columns_.size(); ++m) {
+        const Column& from = other.columns_[m];
+        Column& column = columns_[m];
+        column.wide = from.wide;
+        column.size = from.size;
+        column.isWide = from.isWide;
+        if (from.capacity > 0) {
+            grow(column, from.capacity);
+            std::memcpy(column.bytes, from.bytes, packedBytes(from.size));
+        }
+    }
+    return *this;
+}
+
 void GenotypeMatrix::push_back(const GenotypeColumn& codes) {
     Column column;
     if (packable(codes)) {
-        column.packed.reserve(packedBytes(codes.size()));
+        grow(column, packedBytes(codes.size()));
         for (const GenotypeCode code : codes) {
             appendPacked(column, packedValue(code));
             ++column.size;
@@ -33,6 +62,7 @@ void GenotypeMatrix::push_back(const GenotypeColumn& codes) {
 
 GenotypeMatrix& GenotypeMatrix::operator=(const std::vector<GenotypeColumn>& columns) {
     columns_.clear();
+    block_.reset();
     for (const GenotypeColumn& codes : columns) push_back(codes);
     return *this;
 }
@@ -40,15 +70,35 @@ GenotypeMatrix& GenotypeMatrix::operator=(const std::vector<GenotypeColumn>& col
 GenotypeColumnView GenotypeMatrix::operator[](std::size_t marker) const {
     const Column& column = columns_[marker];
     if (column.isWide) return GenotypeColumnView(column.wide);
-    return GenotypeColumnView::packed(column.packed.data(), column.size);
+    return GenotypeColumnView::packed(column.bytes, column.size);
 }
 
 void GenotypeMatrix::reserve(std::size_t subjects) {
+    const std::size_t bytes = packedBytes(subjects);
+    const bool fresh = block_ == nullptr && std::all_of(columns_.begin(), columns_.end(),
+                                                        [](const Column& column) {
+                                                            return column.size == 0 && !column.isWide;
+                                                        });
+    if (fresh && bytes > 0 && !columns_.empty()) {
+        const std::size_t blockBytes =
+            (bytes * columns_.size() + kLargePage - 1) / kLargePage * kLargePage;
+        void* block = std::aligned_alloc(kLargePage, blockBytes);
+        if (block == nullptr) throw std::bad_alloc();
+        block_.reset(static_cast<std::uint8_t*>(block));
+#ifdef MADV_HUGEPAGE
+        madvise(block, blockBytes, MADV_HUGEPAGE);  // advice only: no large pages is no fault
+#endif
+        for (std::size_t m = 0; m < columns_.size(); ++m) {
+            columns_[m].bytes = block_.get() + m * bytes;
+            columns_[m].capacity = bytes;
+        }
+        return;
+    }
     for (Column& column : columns_) {
         if (column.isWide) {
             column.wide.reserve(subjects);
-        } else {
-            column.packed.reserve(packedBytes(subjects));
+        } else if (column.capacity < bytes) {
+            grow(column, bytes);
         }
     }
 }
@@ -70,11 +120,11 @@ GenotypeCode GenotypeMatrix::append(std::size_t marker, const GenotypeCode* code
     }
     // Whole bytes, four codes at a time.
     const std::size_t bytes = (count - k) / kPackedPerByte;
-    std::size_t at = column.packed.size();
-    column.packed.resize(at + bytes);
+    std::size_t at = column.size / kPackedPerByte;
+    if (column.capacity < at + bytes) grow(column, std::max(at + bytes, 2 * column.capacity));
     for (std::size_t b = 0; b < bytes; ++b, k += kPackedPerByte) {
         const GenotypeCode* code = codes + k * stride;
-        column.packed[at++] = static_cast<std::uint8_t>(
+        column.bytes[at++] = static_cast<std::uint8_t>(
             packedValue(code[0]) | packedValue(code[stride]) << 2 |
             packedValue(code[2 * stride]) << 4 | packedValue(code[3 * stride]) << 6);
     }
@@ -83,19 +133,17 @@ GenotypeCode GenotypeMatrix::append(std::size_t marker, const GenotypeCode* code
     return largest;
 }
 
-void GenotypeMatrix::appendPackedBytes(std::size_t marker, const std::uint8_t* bytes,
-                                       std::size_t count) {
+std::uint8_t* GenotypeMatrix::appendPackedBytes(std::size_t marker, std::size_t count) {
     Column& column = columns_[marker];
-    if (column.isWide) {
-        const PackedCodes codes(bytes);
-        for (std::size_t s = 0; s < count; ++s) column.wide.push_back(codes[s]);
-    } else {
-        column.packed.insert(column.packed.end(), bytes, bytes + packedBytes(count));
-    }
+    const std::size_t at = column.size / kPackedPerByte;
+    const std::size_t bytes = packedBytes(count);
+    if (column.capacity < at + bytes) grow(column, at + bytes);
     column.size += count;
+    return column.bytes + at;
 }
 
 void GenotypeMatrix::reorderSubjects(const std::vector<std::size_t>& order) {
+    std::vector<std::uint8_t> before;
     for (Column& column : columns_) {
         if (column.isWide) {
             GenotypeColumn reordered;
@@ -104,24 +152,36 @@ void GenotypeMatrix::reorderSubjects(const std::vector<std::size_t>& order) {
             column.wide.swap(reordered);
             continue;
         }
-        Column reordered;
-        reordered.packed.reserve(packedBytes(order.size()));
-        const PackedCodes codes(column.packed.data());
+        // In place, from a copy: the column may lie in the matrix's block.
+        before.assign(column.bytes, column.bytes + packedBytes(column.size));
+        const PackedCodes codes(before.data());
+        column.size = 0;
         for (const std::size_t s : order) {
-            appendPacked(reordered, packedValue(codes[s]));
-            ++reordered.size;
+            appendPacked(column, packedValue(codes[s]));
+            ++column.size;
         }
-        column.packed.swap(reordered.packed);
     }
+}
+
+void GenotypeMatrix::grow(Column& column, std::size_t bytes) {
+    std::unique_ptr<std::uint8_t[]> own(new std::uint8_t[bytes]);
+    if (column.bytes != nullptr) {
+        std::memcpy(own.get(), column.bytes, packedBytes(column.size));
+    }
+    column.own = std::move(own);
+    column.bytes = column.own.get();
+    column.capacity = bytes;
 }
 
 void GenotypeMatrix::widen(Column& column) {
     GenotypeColumn wide;
-    wide.reserve(std::max(column.size, column.packed.capacity() * kPackedPerByte));
-    const PackedCodes codes(column.packed.data());
+    wide.reserve(std::max(column.size, column.capacity * kPackedPerByte));
+    const PackedCodes codes(column.bytes);
     for (std::size_t s = 0; s < column.size; ++s) wide.push_back(codes[s]);
     column.wide.swap(wide);
-    std::vector<std::uint8_t>().swap(column.packed);
+    column.own.reset();
+    column.bytes = nullptr;
+    column.capacity = 0;
     column.isWide = true;
 }
 

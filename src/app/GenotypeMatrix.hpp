@@ -5,9 +5,11 @@
 // appears.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "app/GenotypeColumnView.hpp"
@@ -17,10 +19,15 @@ namespace zovek {
 class GenotypeMatrix {
   public:
     GenotypeMatrix() = default;
+    GenotypeMatrix(const GenotypeMatrix& other) { *this = other; }
+    GenotypeMatrix& operator=(const GenotypeMatrix& other);
+    GenotypeMatrix(GenotypeMatrix&&) = default;
+    GenotypeMatrix& operator=(GenotypeMatrix&&) = default;
+    ~GenotypeMatrix() = default;
 
     std::size_t size() const { return columns_.size(); }
     bool empty() const { return columns_.empty(); }
-    void clear() { columns_.clear(); }
+    void clear() { *this = GenotypeMatrix(); }
     /// Keeps the first `markers` columns, or adds empty ones.
     void resize(std::size_t markers) { columns_.resize(markers); }
 
@@ -30,9 +37,11 @@ class GenotypeMatrix {
     GenotypeMatrix& operator=(const std::vector<GenotypeColumn>& columns);
 
     GenotypeColumnView operator[](std::size_t marker) const;
-    bool isPacked(std::size_t marker) const { return !columns_[marker].isWide; }
 
-    /// Room for `subjects` codes in every column.
+    /// Room for `subjects` codes in every column, the packed columns of a matrix still empty
+    /// in one block of memory that the system may back with large pages: a fileset's columns
+    /// are filled whole, one after the other, and a page fault apiece would cost more than
+    /// the genotypes' coding.
     void reserve(std::size_t subjects);
 
     /// Appends one code (0 .. 254 or missing) to `marker`'s column.
@@ -50,11 +59,12 @@ class GenotypeMatrix {
     /// Appends `count` codes (0 .. 254 or missing), the k-th at `codes[k * stride]`, and
     /// returns the largest (-9 when all are missing or `count` is 0).
     GenotypeCode append(std::size_t marker, const GenotypeCode* codes, std::size_t count,
-                std::size_t stride);
+                        std::size_t stride);
 
-    /// Appends `count` genotypes given packed, four to a byte; the column must hold a multiple
-    /// of four genotypes so far, and the bits of the last byte beyond `count` must be zero.
-    void appendPackedBytes(std::size_t marker, const std::uint8_t* bytes, std::size_t count);
+    /// Appends `count` genotypes to a packed column that holds a multiple of four so far, and
+    /// returns their `packedBytes(count)` bytes, which the caller fills: four genotypes a byte,
+    /// the first in the lowest bits, the bits past the last genotype zero.
+    std::uint8_t* appendPackedBytes(std::size_t marker, std::size_t count);
 
     /// Puts the subjects of every column in `order`: subject k becomes the one at `order[k]`.
     void reorderSubjects(const std::vector<std::size_t>& order);
@@ -88,25 +98,38 @@ class GenotypeMatrix {
     const_iterator end() const { return {this, columns_.size()}; }
 
   private:
+    /// Memory given back with std::free.
+    struct FreeBlock {
+        void operator()(void* block) const;
+    };
+
     struct Column {
-        std::vector<std::uint8_t> packed;  ///< of a packed column
-        GenotypeColumn wide;               ///< of a wide column
+        /// The packed codes, in `own` or in the matrix's block; `capacity` bytes.
+        std::uint8_t* bytes = nullptr;
+        std::size_t capacity = 0;
+        std::unique_ptr<std::uint8_t[]> own;
+        GenotypeColumn wide;  ///< of a wide column
         std::size_t size = 0;
         bool isWide = false;
     };
 
     static void appendPacked(Column& column, std::uint8_t value) {
+        const std::size_t at = column.size / kPackedPerByte;
         const std::size_t shift = 2 * (column.size % kPackedPerByte);
         if (shift == 0) {
-            column.packed.push_back(value);
+            if (at == column.capacity) grow(column, std::max<std::size_t>(2 * at, 16));
+            column.bytes[at] = value;
         } else {
-            column.packed.back() = static_cast<std::uint8_t>(column.packed.back() | value << shift);
+            column.bytes[at] = static_cast<std::uint8_t>(column.bytes[at] | value << shift);
         }
     }
+    /// Gives a packed column room for at least `bytes` bytes, keeping its codes.
+    static void grow(Column& column, std::size_t bytes);
     /// Turns a packed column into a wide one holding the same codes.
     static void widen(Column& column);
 
     std::vector<Column> columns_;
+    std::unique_ptr<std::uint8_t, FreeBlock> block_;  ///< of `reserve`
 };
 
 /// Same columns, marker by marker.

@@ -59,11 +59,16 @@ public:
         noteCode(marker, tables.snp_matrix.append(marker, codes, count, stride));
     }
 
-    /// `addGenotype` for the codes of every valid subject of `marker` at once, packed four to a
-    /// byte with the bits beyond the last subject zero, and the largest of them.
-    void addPackedMarker(std::size_t marker, const std::uint8_t* bytes, GenotypeCode largest) {
-        tables.snp_matrix.appendPackedBytes(marker, bytes, subjects_);
+    /// Room in every column for the codes of the valid subjects added so far: for a source
+    /// that adds its codes marker by marker once every trait is in.
+    void reserveColumns() { tables.snp_matrix.reserve(subjects_); }
+
+    /// `addGenotype` for the codes of every valid subject of `marker` at once, whose largest
+    /// is `largest`: returns their bytes, which the caller fills with the codes packed, four to
+    /// a byte, the bits past the last subject zero.
+    std::uint8_t* addPackedMarker(std::size_t marker, GenotypeCode largest) {
         noteCode(marker, largest);
+        return tables.snp_matrix.appendPackedBytes(marker, subjects_);
     }
 
     /// The valid subjects added so far.

@@ -1,11 +1,10 @@
 // The codes of a bed marker's kept individuals packed the way the genotype columns hold them,
-// two bits a code: with every individual kept, a byte of the bed file becomes a byte of the
-// column through one table of the marker's recoding.
+// two bits a code: with every individual kept, a word of the bed file becomes a word of the
+// column by a few bit operations that apply the marker's recoding to 32 genotypes at once.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 #include "app/InputTables.hpp"
 #include "convert/BedFileReader.hpp"
@@ -19,21 +18,10 @@ using BedCodes = std::array<GenotypeCode, kBedGenotypes>;
 /// The largest of `codes`; -9 when all are missing.
 GenotypeCode largestBedCode(const BedCodes& codes);
 
-class BedMarkerPacking {
-  public:
-    /// The codes (0, 1, 2 or missing) of the kept individuals of `fam`, in their order, four to
-    /// a byte, the bits past the last one zero. Valid until the next call.
-    const std::vector<std::uint8_t>& pack(const BedMarkerGenotypes& genotypes,
-                                          const BedCodes& codes, const FamTable& fam);
-
-  private:
-    /// Makes `byteTable_` recode by `codes`; most markers share the recoding of the one before.
-    void recodeBy(const BedCodes& codes);
-
-    BedCodes tableCodes_{};
-    bool hasTable_ = false;
-    std::array<std::uint8_t, 256> byteTable_{};  ///< column byte per bed byte
-    std::vector<std::uint8_t> packed_;
-};
+/// Writes the codes `codes` (0, 1, 2 or missing) of the kept individuals of `fam`, in their
+/// order, to `packed`: four to a byte, the first in the lowest bits, the bits past the last
+/// zero.
+void packBedMarker(const BedMarkerGenotypes& genotypes, const BedCodes& codes, const FamTable& fam,
+                   std::uint8_t* packed);
 
 }  // namespace zovek
