@@ -12,6 +12,9 @@ namespace zovek {
 
 namespace {
 
+/// Columns whose codes `appendRows` reads together.
+constexpr std::size_t kRowTile = 64;
+
 /// Large pages are this size, or a multiple of it, on the systems zovek runs on.
 constexpr std::size_t kLargePage = std::size_t{1} << 21;
 
@@ -103,34 +106,59 @@ void GenotypeMatrix::reserve(std::size_t subjects) {
     }
 }
 
-GenotypeCode GenotypeMatrix::append(std::size_t marker, const GenotypeCode* codes,
-                                    std::size_t count, std::size_t stride) {
-    GenotypeCode largest = kMissingGenotype;
-    for (std::size_t k = 0; k < count; ++k) largest = std::max(largest, codes[k * stride]);
-    Column& column = columns_[marker];
-    if (!column.isWide && largest > kLargestPackedCode) widen(column);
-    if (column.isWide) {
-        for (std::size_t k = 0; k < count; ++k) column.wide.push_back(codes[k * stride]);
-        column.size += count;
-        return largest;
+void GenotypeMatrix::appendRows(const GenotypeCode* rows, std::size_t lines,
+                                std::vector<GenotypeCode>& largest) {
+    // The rows are read a tile of columns at a time, row after row: a column's codes lie a row
+    // apart, each on a page of its own once the rows are long, and the pages of a tile's rows
+    // are met once per tile rather than once per column.
+    const std::size_t markers = columns_.size();
+    largest.assign(markers, kMissingGenotype);
+    const auto code = [&](std::size_t line, std::size_t marker) {
+        return rows[line * markers + marker];
+    };
+    for (std::size_t first = 0; first < markers; first += kRowTile) {
+        const std::size_t last = std::min(markers, first + kRowTile);
+        const std::size_t before = columns_[first].size;
+        for (std::size_t line = 0; line < lines; ++line) {
+            for (std::size_t m = first; m < last; ++m) largest[m] = std::max(largest[m], code(line, m));
+        }
+        for (std::size_t m = first; m < last; ++m) {
+            Column& column = columns_[m];
+            if (!column.isWide && largest[m] > kLargestPackedCode) widen(column);
+            if (column.isWide) {
+                for (std::size_t line = 0; line < lines; ++line) column.wide.push_back(code(line, m));
+            } else {
+                const std::size_t bytes = packedBytes(column.size + lines);
+                if (column.capacity < bytes) grow(column, std::max(bytes, 2 * column.capacity));
+            }
+        }
+        std::size_t line = 0;
+        const auto appendLine = [&] {
+            for (std::size_t m = first; m < last; ++m) {
+                Column& column = columns_[m];
+                if (column.isWide) continue;
+                appendPacked(column, packedValue(code(line, m)));
+                ++column.size;
+            }
+            ++line;
+        };
+        // The columns hold as many codes: the lines up to a whole byte, then four lines a byte.
+        while (line < lines && (before + line) % kPackedPerByte != 0) appendLine();
+        for (; line + kPackedPerByte <= lines; line += kPackedPerByte) {
+            for (std::size_t m = first; m < last; ++m) {
+                Column& column = columns_[m];
+                if (column.isWide) continue;
+                column.bytes[column.size / kPackedPerByte] = static_cast<std::uint8_t>(
+                    packedValue(code(line, m)) | packedValue(code(line + 1, m)) << 2 |
+                    packedValue(code(line + 2, m)) << 4 | packedValue(code(line + 3, m)) << 6);
+                column.size += kPackedPerByte;
+            }
+        }
+        while (line < lines) appendLine();
+        for (std::size_t m = first; m < last; ++m) {
+            if (columns_[m].isWide) columns_[m].size += lines;
+        }
     }
-    std::size_t k = 0;
-    for (; k < count && column.size % kPackedPerByte != 0; ++k, ++column.size) {
-        appendPacked(column, packedValue(codes[k * stride]));
-    }
-    // Whole bytes, four codes at a time.
-    const std::size_t bytes = (count - k) / kPackedPerByte;
-    std::size_t at = column.size / kPackedPerByte;
-    if (column.capacity < at + bytes) grow(column, std::max(at + bytes, 2 * column.capacity));
-    for (std::size_t b = 0; b < bytes; ++b, k += kPackedPerByte) {
-        const GenotypeCode* code = codes + k * stride;
-        column.bytes[at++] = static_cast<std::uint8_t>(
-            packedValue(code[0]) | packedValue(code[stride]) << 2 |
-            packedValue(code[2 * stride]) << 4 | packedValue(code[3 * stride]) << 6);
-    }
-    column.size += bytes * kPackedPerByte;
-    for (; k < count; ++k, ++column.size) appendPacked(column, packedValue(codes[k * stride]));
-    return largest;
 }
 
 std::uint8_t* GenotypeMatrix::appendPackedBytes(std::size_t marker, std::size_t count) {

@@ -56,10 +56,11 @@ class GenotypeMatrix {
         ++column.size;
     }
 
-    /// Appends `count` codes (0 .. 254 or missing), the k-th at `codes[k * stride]`, and
-    /// returns the largest (-9 when all are missing or `count` is 0).
-    GenotypeCode append(std::size_t marker, const GenotypeCode* codes, std::size_t count,
-                        std::size_t stride);
+    /// Appends `lines` rows of codes (0 .. 254 or missing) to the columns, row after row, one
+    /// code per column a row, and sets `largest[m]` to the largest code of column m among them
+    /// (-9 when all are missing). Every column must hold as many codes so far.
+    void appendRows(const GenotypeCode* rows, std::size_t lines,
+                    std::vector<GenotypeCode>& largest);
 
     /// Appends `count` genotypes to a packed column that holds a multiple of four so far, and
     /// returns their `packedBytes(count)` bytes, which the caller fills: four genotypes a byte,

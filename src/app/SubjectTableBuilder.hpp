@@ -52,11 +52,11 @@ public:
         noteCode(marker, code);
     }
 
-    /// `addGenotype` for `count` codes of `marker` that are known to be valid (0 .. 254 or
-    /// missing), the k-th at `codes[k * stride]`: the codes of a block of subject lines.
-    void addValidGenotypes(std::size_t marker, const GenotypeCode* codes, std::size_t count,
-                           std::size_t stride) {
-        noteCode(marker, tables.snp_matrix.append(marker, codes, count, stride));
+    /// `addGenotype` for the codes of `lines` valid subjects added last, known to be valid
+    /// (0 .. 254 or missing): a subject's code of marker m at `rows[subject * markers + m]`.
+    void addValidGenotypeRows(const GenotypeCode* rows, std::size_t lines) {
+        tables.snp_matrix.appendRows(rows, lines, largest_);
+        for (std::size_t m = 0; m < largest_.size(); ++m) noteCode(m, largest_[m]);
     }
 
     /// Room in every column for the codes of the valid subjects added so far: for a source
@@ -96,6 +96,7 @@ private:
 
     std::size_t subjects_ = 0;
     std::vector<double> row_;  ///< the multi-trait row being read
+    std::vector<GenotypeCode> largest_;  ///< per marker, of the rows added last
 };
 
 }  // namespace zovek
