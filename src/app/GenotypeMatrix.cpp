@@ -2,11 +2,7 @@
 #include "app/GenotypeMatrix.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <new>
-
-#include <sys/mman.h>
 
 namespace zovek {
 
@@ -15,9 +11,6 @@ namespace {
 /// Columns whose codes `appendRows` reads together.
 constexpr std::size_t kRowTile = 64;
 
-/// Large pages are this size, or a multiple of it, on the systems zovek runs on.
-constexpr std::size_t kLargePage = std::size_t{1} << 21;
-
 bool packable(const GenotypeColumn& codes) {
     return std::all_of(codes.begin(), codes.end(), [](GenotypeCode code) {
         return code == kMissingGenotype || (code >= 0 && code <= kLargestPackedCode);
@@ -25,8 +18,6 @@ bool packable(const GenotypeColumn& codes) {
 }
 
 }  // namespace
-
-void GenotypeMatrix::FreeBlock::operator()(void* block) const { std::free(block); }
 
 GenotypeMatrix& GenotypeMatrix::operator=(const GenotypeMatrix& other) {
     if (this == &other) return *this;
@@ -83,14 +74,7 @@ void GenotypeMatrix::reserve(std::size_t subjects) {
                                                             return column.size == 0 && !column.isWide;
                                                         });
     if (fresh && bytes > 0 && !columns_.empty()) {
-        const std::size_t blockBytes =
-            (bytes * columns_.size() + kLargePage - 1) / kLargePage * kLargePage;
-        void* block = std::aligned_alloc(kLargePage, blockBytes);
-        if (block == nullptr) throw std::bad_alloc();
-        block_.reset(static_cast<std::uint8_t*>(block));
-#ifdef MADV_HUGEPAGE
-        madvise(block, blockBytes, MADV_HUGEPAGE);  // advice only: no large pages is no fault
-#endif
+        block_ = allocateLargePages<std::uint8_t>(bytes * columns_.size());
         for (std::size_t m = 0; m < columns_.size(); ++m) {
             columns_[m].bytes = block_.get() + m * bytes;
             columns_[m].capacity = bytes;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/GenotypeColumnView.hpp"
+#include "app/LargePages.hpp"
 
 namespace zovek {
 
@@ -99,11 +100,6 @@ class GenotypeMatrix {
     const_iterator end() const { return {this, columns_.size()}; }
 
   private:
-    /// Memory given back with std::free.
-    struct FreeBlock {
-        void operator()(void* block) const;
-    };
-
     struct Column {
         /// The packed codes, in `own` or in the matrix's block; `capacity` bytes.
         std::uint8_t* bytes = nullptr;
@@ -130,7 +126,7 @@ class GenotypeMatrix {
     static void widen(Column& column);
 
     std::vector<Column> columns_;
-    std::unique_ptr<std::uint8_t, FreeBlock> block_;  ///< of `reserve`
+    LargePageArray<std::uint8_t> block_;  ///< of `reserve`
 };
 
 /// Same columns, marker by marker.

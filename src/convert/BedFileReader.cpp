@@ -2,9 +2,9 @@
 #include "convert/BedFileReader.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 
+#include "app/TwoBitFieldCounts.hpp"
 #include "app/ZovekError.hpp"
 
 namespace zovek {
@@ -19,23 +19,6 @@ constexpr std::uint64_t kHeaderBytes = 3;
 
 /// Bytes of the blocks the file is read in: a few megabytes, a whole marker at least.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 18;
-
-/// Bit 0 of every two-bit field.
-constexpr std::uint64_t kFieldLow = 0x5555555555555555u;
-/// Words whose byte sums (at most four a word) fit a byte.
-constexpr std::size_t kCountRound = 63;
-
-/// The set bits of every byte of `fields`, whose bits are all bit 0 of a two-bit field.
-std::uint64_t byteCounts(std::uint64_t fields) {
-    const std::uint64_t nibbles = (fields & 0x3333333333333333u) + (fields >> 2 & 0x3333333333333333u);
-    return (nibbles & 0x0F0F0F0F0F0F0F0Fu) + (nibbles >> 4 & 0x0F0F0F0F0F0F0F0Fu);
-}
-
-/// The sum of the eight bytes of `counts`.
-std::uint64_t sumOfBytes(std::uint64_t counts) {
-    counts = (counts & 0x00FF00FF00FF00FFu) + (counts >> 8 & 0x00FF00FF00FF00FFu);
-    return (counts * 0x0001000100010001u) >> 48;
-}
 
 }  // namespace
 
@@ -96,40 +79,7 @@ BedMarkerGenotypes BedFileReader::nextMarker() {
 }
 
 BedGenotypeCounts BedMarkerGenotypes::counts() const {
-    // Bit-parallel, 32 individuals a word, without a bit-count instruction, which not every
-    // processor has: the individuals whose low bit is set (missing and the second
-    // homozygote), whose high bit is set (heterozygote and second homozygote) and both.
-    const std::size_t words = individuals_ / 32;
-    std::uint64_t low = 0;
-    std::uint64_t high = 0;
-    std::uint64_t both = 0;
-    for (std::size_t first = 0; first < words; first += kCountRound) {
-        const std::size_t last = std::min(words, first + kCountRound);
-        std::uint64_t lowBytes = 0;
-        std::uint64_t highBytes = 0;
-        std::uint64_t bothBytes = 0;
-        for (std::size_t w = first; w < last; ++w) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes_ + 8 * w, sizeof word);
-            const std::uint64_t lowBits = word & kFieldLow;
-            const std::uint64_t highBits = word >> 1 & kFieldLow;
-            lowBytes += byteCounts(lowBits);
-            highBytes += byteCounts(highBits);
-            bothBytes += byteCounts(lowBits & highBits);
-        }
-        low += sumOfBytes(lowBytes);
-        high += sumOfBytes(highBytes);
-        both += sumOfBytes(bothBytes);
-    }
-    BedGenotypeCounts counts{};
-    for (std::size_t individual = 32 * words; individual < individuals_; ++individual) {
-        ++counts[static_cast<std::size_t>((*this)[individual])];
-    }
-    counts[static_cast<std::size_t>(BedGenotype::HomozygousAllele2)] += both;
-    counts[static_cast<std::size_t>(BedGenotype::Missing)] += low - both;
-    counts[static_cast<std::size_t>(BedGenotype::Heterozygous)] += high - both;
-    counts[static_cast<std::size_t>(BedGenotype::HomozygousAllele1)] += 32 * words - low - high + both;
-    return counts;
+    return countTwoBitFields(bytes_, individuals_);
 }
 
 }  // namespace zovek

@@ -1,5 +1,6 @@
 // The bit sets of a column's codes, 64 subjects a word, from a packed column and from the same
-// codes held wide, at column lengths around the word and byte boundaries.
+// codes held wide, at column lengths around the word and byte boundaries, and the check of a
+// column's codes against its dimension.
 #include "stats/engine/CodeWords.hpp"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,9 @@ TEST(CodeWords, PackedAndWideColumnsGiveTheSubjectsOfEveryCode) {
         matrix.push_back(codes);
         ASSERT_TRUE(matrix[0].isPacked());
         for (const GenotypeColumnView column : {matrix[0], GenotypeColumnView(codes)}) {
-            for (std::size_t w = 0; w * 64 < subjects; ++w) {
+            std::size_t words = 0;
+            forEachCodeWord(column, [&](std::size_t w, const CodeWord& found) {
+                EXPECT_EQ(w, words++);
                 CodeWord expected;
                 for (std::size_t k = 0; k < 64 && w * 64 + k < subjects; ++k) {
                     const GenotypeCode code = codes[w * 64 + k];
@@ -31,14 +34,14 @@ TEST(CodeWords, PackedAndWideColumnsGiveTheSubjectsOfEveryCode) {
                                                                   : expected.code[code];
                     set |= std::uint64_t{1} << k;
                 }
-                const CodeWord found = codeWord(column, w);
                 for (int code = 0; code < 3; ++code) {
                     EXPECT_EQ(found.code[code], expected.code[code])
                         << subjects << " subjects, word " << w << ", code " << code;
                 }
                 EXPECT_EQ(found.missing, expected.missing) << subjects << " subjects, word " << w;
                 EXPECT_FALSE(found.wider);
-            }
+            });
+            EXPECT_EQ(words, (subjects + 63) / 64);
         }
     }
 }
@@ -52,7 +55,6 @@ TEST(CodeWords, CodesAtOrAboveTheDimensionAreFound) {
     EXPECT_FALSE(codesBelow(matrix[0], 1));
     EXPECT_TRUE(codesBelow(GenotypeColumnView(low), 2));
     EXPECT_FALSE(codesBelow(GenotypeColumnView(wide), 3));
-    EXPECT_TRUE(codeWord(GenotypeColumnView(wide), 0).wider);
 }
 
 }  // namespace

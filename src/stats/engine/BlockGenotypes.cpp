@@ -16,12 +16,11 @@ BlockGenotypes::BlockGenotypes(const InputTables& tables)
         if (dims_[i] > kCodes || column.size() != subjects_ || !codesBelow(column, dims_[i])) {
             continue;
         }
-        for (std::size_t w = 0; w < words_; ++w) {
-            const CodeWord codes = codeWord(column, w);
+        forEachCodeWord(column, [&](std::size_t w, const CodeWord& codes) {
             for (unsigned code = 0; code < dims_[i]; ++code) {
                 bits_[(i * kCodes + code) * words_ + w] = codes.code[code];
             }
-        }
+        });
         covered_[i] = true;
     }
 }

@@ -1,6 +1,7 @@
 // Packing of the genotype columns into per-code bitsets.
 #include "stats/engine/PackedGenotypes.hpp"
 
+#include "app/TwoBitFieldCounts.hpp"
 #include "stats/engine/CodeWords.hpp"
 
 namespace zovek {
@@ -20,30 +21,43 @@ PackedGenotypes::PackedGenotypes(const InputTables& tables) {
             markers_[m].slot = slots++;
         }
     }
-    bits_.assign(slots * kBitsetsPerMarker * words_, 0);
+    // Every word of a slot is written below; a slot whose marker turns out not to be packed
+    // is never read.
+    bits_ = allocateLargePages<std::uint64_t>(slots * kBitsetsPerMarker * words_);
 
     for (std::size_t m = 0; m < markerAmount; ++m) {
         MarkerInfo& info = markers_[m];
         if (info.slot == kNoSlot) continue;
-        std::uint64_t* markerBits = bits_.data() + info.slot * kBitsetsPerMarker * words_;
+        std::uint64_t* markerBits = bits_.get() + info.slot * kBitsetsPerMarker * words_;
         const GenotypeColumnView column = tables.snp_matrix[m];
-        for (std::size_t w = 0; w < words_; ++w) {
-            const CodeWord codes = codeWord(column, w);
-            bool outside = codes.wider;
+        bool outside = false;
+        forEachCodeWord(column, [&](std::size_t w, const CodeWord& codes) {
+            outside = outside || codes.wider;
             for (std::uint16_t code = info.dimension; code < kMaxCodes; ++code) {
                 outside = outside || codes.code[code] != 0;
-            }
-            if (outside) {
-                info = MarkerInfo{kNoSlot, info.dimension};
-                break;
             }
             markerBits[w] = codes.code[0];
             markerBits[words_ + w] = codes.code[1];
             markerBits[2 * words_ + w] = codes.missing;
-            for (std::uint16_t code = 0; code < kMaxCodes; ++code) {
-                info.codeCounts[code] += static_cast<std::uint64_t>(__builtin_popcountll(codes.code[code]));
+        });
+        if (outside) {
+            info = MarkerInfo{kNoSlot, info.dimension};
+            continue;
+        }
+        // A packed column's two-bit values are its codes, 3 for a missing genotype; a wide
+        // column with codes below 3 is counted code by code.
+        if (column.isPacked()) {
+            const auto counts = countTwoBitFields(column.packedData(), subjects_);
+            for (std::uint16_t code = 0; code < kMaxCodes; ++code) info.codeCounts[code] = counts[code];
+            info.missingCount = counts[kPackedMissing];
+        } else {
+            for (const GenotypeCode code : column) {
+                if (code == kMissingGenotype) {
+                    ++info.missingCount;
+                } else {
+                    ++info.codeCounts[code];
+                }
             }
-            info.missingCount += static_cast<std::uint64_t>(__builtin_popcountll(codes.missing));
         }
     }
 }
