@@ -57,6 +57,35 @@ class WideCodes {
     const GenotypeCode* codes_;
 };
 
+/// An input iterator over the positions of `Container`, giving `container[k]` by value.
+template <class Container, class Value>
+class IndexIterator {
+  public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = Value;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Value*;
+    using reference = Value;
+
+    IndexIterator(const Container* container, std::size_t k) : container_(container), k_(k) {}
+    Value operator*() const { return (*container_)[k_]; }
+    IndexIterator& operator++() {
+        ++k_;
+        return *this;
+    }
+    IndexIterator operator++(int) {
+        IndexIterator before = *this;
+        ++k_;
+        return before;
+    }
+    bool operator==(const IndexIterator& other) const { return k_ == other.k_; }
+    bool operator!=(const IndexIterator& other) const { return k_ != other.k_; }
+
+  private:
+    const Container* container_;
+    std::size_t k_;
+};
+
 class GenotypeColumnView {
   public:
     GenotypeColumnView() = default;
@@ -93,32 +122,7 @@ class GenotypeColumnView {
         return column;
     }
 
-    class const_iterator {
-      public:
-        using iterator_category = std::input_iterator_tag;
-        using value_type = GenotypeCode;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const GenotypeCode*;
-        using reference = GenotypeCode;
-
-        const_iterator(const GenotypeColumnView* view, std::size_t s) : view_(view), s_(s) {}
-        GenotypeCode operator*() const { return (*view_)[s_]; }
-        const_iterator& operator++() {
-            ++s_;
-            return *this;
-        }
-        const_iterator operator++(int) {
-            const_iterator before = *this;
-            ++s_;
-            return before;
-        }
-        bool operator==(const const_iterator& other) const { return s_ == other.s_; }
-        bool operator!=(const const_iterator& other) const { return s_ != other.s_; }
-
-      private:
-        const GenotypeColumnView* view_;
-        std::size_t s_;
-    };
+    using const_iterator = IndexIterator<GenotypeColumnView, GenotypeCode>;
     using iterator = const_iterator;
     using value_type = GenotypeCode;
 

@@ -71,28 +71,7 @@ class GenotypeMatrix {
     /// Puts the subjects of every column in `order`: subject k becomes the one at `order[k]`.
     void reorderSubjects(const std::vector<std::size_t>& order);
 
-    class const_iterator {
-      public:
-        using iterator_category = std::input_iterator_tag;
-        using value_type = GenotypeColumnView;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const GenotypeColumnView*;
-        using reference = GenotypeColumnView;
-
-        const_iterator(const GenotypeMatrix* matrix, std::size_t marker)
-            : matrix_(matrix), marker_(marker) {}
-        GenotypeColumnView operator*() const { return (*matrix_)[marker_]; }
-        const_iterator& operator++() {
-            ++marker_;
-            return *this;
-        }
-        bool operator==(const const_iterator& other) const { return marker_ == other.marker_; }
-        bool operator!=(const const_iterator& other) const { return marker_ != other.marker_; }
-
-      private:
-        const GenotypeMatrix* matrix_;
-        std::size_t marker_;
-    };
+    using const_iterator = IndexIterator<GenotypeMatrix, GenotypeColumnView>;
     using iterator = const_iterator;
     using value_type = GenotypeColumnView;
 
