@@ -1,8 +1,9 @@
 // A read-only view of one genotype column, whichever way the column is held: packed, two bits
 // a genotype and four genotypes a byte (markers whose codes are 0, 1, 2 or missing), or wide,
 // one 16-bit code a genotype. The subject loops of the statistics take the column's code
-// reader once per call (`withCodes`) and are compiled for each representation, so that a
-// code costs a load and a shift, never a branch on the representation.
+// reader, or the cell of each subject, once per call (`withCodes`, `withMarkerCells`,
+// `withPairCells`) and are compiled for each representation, so that a code costs a load and
+// a shift, never a branch on the representation.
 #pragma once
 
 #include <cstddef>
@@ -161,6 +162,57 @@ decltype(auto) withCodes(const GenotypeColumnView& first, const GenotypeColumnVi
                          F&& f) {
     return withCodes(first, [&](auto codes1) -> decltype(auto) {
         return withCodes(second, [&](auto codes2) -> decltype(auto) { return f(codes1, codes2); });
+    });
+}
+
+/// Calls `f(cellOf)`, where `cellOf(s)` is the cell of subject s at one marker, its code, or
+/// `noCell` when the code is missing.
+template <class Cell, class F>
+decltype(auto) withMarkerCells(const GenotypeColumnView& column, Cell noCell, F&& f) {
+    if (column.isPacked()) {
+        const Cell cells[4] = {0, 1, 2, noCell};
+        const std::uint8_t* const bytes = column.packedData();
+        return f([bytes, &cells](std::size_t s) {
+            return cells[(bytes[s / kPackedPerByte] >> (2 * (s % kPackedPerByte))) & 3u];
+        });
+    }
+    const WideCodes codes = column.wideCodes();
+    return f([codes, noCell](std::size_t s) -> Cell {
+        const GenotypeCode code = codes[s];
+        return code == kMissingGenotype ? noCell : static_cast<Cell>(code);
+    });
+}
+
+/// Calls `f(cellOf)`, where `cellOf(s)` is the cell of subject s of a pair, code1 × `dim2` +
+/// code2, or `noCell` when a code is missing. Two packed columns find it in a table of their
+/// sixteen pairs of two-bit values.
+template <class Cell, class F>
+decltype(auto) withPairCells(const GenotypeColumnView& first, const GenotypeColumnView& second,
+                             std::uint16_t dim2, Cell noCell, F&& f) {
+    if (first.isPacked() && second.isPacked()) {
+        Cell cells[16];
+        for (unsigned value1 = 0; value1 < 4; ++value1) {
+            for (unsigned value2 = 0; value2 < 4; ++value2) {
+                cells[value1 * 4 + value2] = value1 == kPackedMissing || value2 == kPackedMissing
+                                                 ? noCell
+                                                 : static_cast<Cell>(value1 * dim2 + value2);
+            }
+        }
+        const std::uint8_t* const bytes1 = first.packedData();
+        const std::uint8_t* const bytes2 = second.packedData();
+        return f([bytes1, bytes2, &cells](std::size_t s) {
+            const unsigned shift = 2 * (s % kPackedPerByte);
+            const std::size_t at = s / kPackedPerByte;
+            return cells[((bytes1[at] >> shift) & 3u) << 2 | ((bytes2[at] >> shift) & 3u)];
+        });
+    }
+    return withCodes(first, second, [&](auto codes1, auto codes2) -> decltype(auto) {
+        return f([codes1, codes2, dim2, noCell](std::size_t s) -> Cell {
+            const GenotypeCode code1 = codes1[s];
+            const GenotypeCode code2 = codes2[s];
+            if (code1 == kMissingGenotype || code2 == kMissingGenotype) return noCell;
+            return static_cast<Cell>(code1) * dim2 + static_cast<Cell>(code2);
+        });
     });
 }
 

@@ -56,12 +56,8 @@ BinaryCellCounts countBinaryCells(const std::vector<std::uint16_t>& diagnostic_v
                                   GenotypeColumnView snp1, std::uint16_t dim1,
                                   std::uint64_t affected_amount, std::uint64_t unaffected_amount) {
     BinaryCellCounts cells(1, dim1, affected_amount, unaffected_amount);
-    withCodes(snp1, [&](auto codes1) {
-        countSubjects(cells, diagnostic_vect, [&](std::size_t s) {
-            const GenotypeCode code = codes1[s];
-            return code == kMissingGenotype ? std::size_t{dim1} : static_cast<std::size_t>(code);
-        });
-    });
+    withMarkerCells(snp1, std::size_t{dim1},
+                    [&](auto cellOf) { countSubjects(cells, diagnostic_vect, cellOf); });
     return cells;
 }
 
@@ -71,15 +67,8 @@ BinaryCellCounts countBinaryCells(const std::vector<std::uint16_t>& diagnostic_v
                                   std::uint64_t affected_amount, std::uint64_t unaffected_amount) {
     BinaryCellCounts cells(dim1, dim2, affected_amount, unaffected_amount);
     const std::size_t missingCell = cells.cellCount();
-    withCodes(snp1, snp2, [&](auto codes1, auto codes2) {
-        countSubjects(cells, diagnostic_vect, [&](std::size_t s) {
-            const GenotypeCode code1 = codes1[s];
-            const GenotypeCode code2 = codes2[s];
-            return code1 == kMissingGenotype || code2 == kMissingGenotype
-                       ? missingCell
-                       : static_cast<std::size_t>(code1) * dim2 + static_cast<std::size_t>(code2);
-        });
-    });
+    withPairCells(snp1, snp2, dim2, missingCell,
+                  [&](auto cellOf) { countSubjects(cells, diagnostic_vect, cellOf); });
     return cells;
 }
 

@@ -36,11 +36,8 @@ void printGroupObject(std::ostream& out, const GroupObject& cell) {
 
 void formGroupObjects1D(const std::vector<double>& diagnostic_vect, GenotypeColumnView snp1,
                         std::uint16_t dim1, GroupObject* student_matrix) {
-    withCodes(snp1, [&](auto codes1) {
-        formGroupObjects(diagnostic_vect, snp1.size(), dim1, student_matrix, [&](std::size_t s) {
-            const GenotypeCode code1 = codes1[s];
-            return code1 == kMissingGenotype ? -1L : static_cast<long>(code1);
-        });
+    withMarkerCells(snp1, -1L, [&](auto cellOf) {
+        formGroupObjects(diagnostic_vect, snp1.size(), dim1, student_matrix, cellOf);
     });
 }
 
@@ -48,13 +45,8 @@ void formGroupObjects2D(const std::vector<double>& diagnostic_vect, GenotypeColu
                         GenotypeColumnView snp2, std::uint16_t dim1, std::uint16_t dim2,
                         GroupObject* student_matrix) {
     const std::size_t count = static_cast<std::size_t>(dim1) * dim2;
-    withCodes(snp1, snp2, [&](auto codes1, auto codes2) {
-        formGroupObjects(diagnostic_vect, snp1.size(), count, student_matrix, [&](std::size_t s) {
-            const GenotypeCode code1 = codes1[s];
-            const GenotypeCode code2 = codes2[s];
-            if (code1 == kMissingGenotype || code2 == kMissingGenotype) return -1L;
-            return static_cast<long>(code1) * dim2 + code2;
-        });
+    withPairCells(snp1, snp2, dim2, -1L, [&](auto cellOf) {
+        formGroupObjects(diagnostic_vect, snp1.size(), count, student_matrix, cellOf);
     });
 }
 

@@ -249,31 +249,11 @@ MultiScratch& formCellSummaries(const MultiTraitMatrix& diagnostic_matrix, std::
     return s;
 }
 
-/// The cell of each subject of one marker, -1 for a missing code.
-template <class Codes>
-auto markerCellOf(Codes codes1) {
-    return [codes1](std::size_t i) -> long {
-        const GenotypeCode code1 = codes1[i];
-        return code1 == kMissingGenotype ? -1 : code1;
-    };
-}
-
-/// The cell of each subject of a pair, -1 for a code missing at either marker.
-template <class Codes1, class Codes2>
-auto pairCellOf(Codes1 codes1, Codes2 codes2, std::uint16_t dim2) {
-    return [codes1, codes2, dim2](std::size_t i) -> long {
-        const GenotypeCode code1 = codes1[i];
-        const GenotypeCode code2 = codes2[i];
-        if (code1 == kMissingGenotype || code2 == kMissingGenotype) return -1;
-        return static_cast<long>(code1) * dim2 + code2;
-    };
-}
-
 /// The cell summaries of one marker.
 MultiScratch& markerCellSummaries(const MultiTraitMatrix& diagnostic_matrix,
                                   GenotypeColumnView snp1, std::uint16_t dim1) {
-    return withCodes(snp1, [&](auto codes1) -> MultiScratch& {
-        return formCellSummaries(diagnostic_matrix, snp1.size(), markerCellOf(codes1), 1, dim1);
+    return withMarkerCells(snp1, -1L, [&](auto cellOf) -> MultiScratch& {
+        return formCellSummaries(diagnostic_matrix, snp1.size(), cellOf, 1, dim1);
     });
 }
 
@@ -281,9 +261,8 @@ MultiScratch& markerCellSummaries(const MultiTraitMatrix& diagnostic_matrix,
 MultiScratch& pairCellSummaries(const MultiTraitMatrix& diagnostic_matrix,
                                 GenotypeColumnView snp1, GenotypeColumnView snp2,
                                 std::uint16_t dim1, std::uint16_t dim2) {
-    return withCodes(snp1, snp2, [&](auto codes1, auto codes2) -> MultiScratch& {
-        return formCellSummaries(diagnostic_matrix, snp1.size(), pairCellOf(codes1, codes2, dim2),
-                                 dim1, dim2);
+    return withPairCells(snp1, snp2, dim2, -1L, [&](auto cellOf) -> MultiScratch& {
+        return formCellSummaries(diagnostic_matrix, snp1.size(), cellOf, dim1, dim2);
     });
 }
 

@@ -131,12 +131,11 @@ void formCellSubjects(const std::vector<SurvivalObject>& diagnostic_vect,
     group_vect.resize(diagnostic_vect.size());
     // Fields are written one by one: a whole-record copy of a freshly built record stalls.
     SurvivalGroupObject* next = group_vect.data();
-    withCodes(snp1, snp2, [&](auto codes1, auto codes2) {
+    withPairCells(snp1, snp2, dim2, -1L, [&](auto cellOf) {
         for (std::uint32_t i : time_order) {
-            const GenotypeCode code1 = codes1[i];
-            const GenotypeCode code2 = codes2[i];
-            if (code1 == kMissingGenotype || code2 == kMissingGenotype) continue;
-            const auto group = static_cast<std::uint16_t>(code1 * dim2 + code2);
+            const long cell = cellOf(i);
+            if (cell < 0) continue;
+            const auto group = static_cast<std::uint16_t>(cell);
             next->time = diagnostic_vect[i].time;
             next->censoring = diagnostic_vect[i].censoring;
             next->group = group;
