@@ -26,7 +26,9 @@ constexpr std::uint8_t kPackedMissing = 3;
 constexpr std::size_t kPackedPerByte = 4;
 constexpr GenotypeCode kLargestPackedCode = 2;
 
-constexpr std::uint8_t packedValue(GenotypeCode code) { return static_cast<std::uint8_t>(code & 3); }
+constexpr std::uint8_t packedValue(GenotypeCode code) {
+    return static_cast<std::uint8_t>(code & 3);
+}
 constexpr GenotypeCode unpackedCode(unsigned value) {
     return value == kPackedMissing ? kMissingGenotype : static_cast<GenotypeCode>(value);
 }
@@ -158,8 +160,7 @@ decltype(auto) withCodes(const GenotypeColumnView& column, F&& f) {
 
 /// Calls `f` with the code readers of both columns.
 template <class F>
-decltype(auto) withCodes(const GenotypeColumnView& first, const GenotypeColumnView& second,
-                         F&& f) {
+decltype(auto) withCodes(const GenotypeColumnView& first, const GenotypeColumnView& second, F&& f) {
     return withCodes(first, [&](auto codes1) -> decltype(auto) {
         return withCodes(second, [&](auto codes2) -> decltype(auto) { return f(codes1, codes2); });
     });

@@ -69,10 +69,10 @@ GenotypeColumnView GenotypeMatrix::operator[](std::size_t marker) const {
 
 void GenotypeMatrix::reserve(std::size_t subjects) {
     const std::size_t bytes = packedBytes(subjects);
-    const bool fresh = block_ == nullptr && std::all_of(columns_.begin(), columns_.end(),
-                                                        [](const Column& column) {
-                                                            return column.size == 0 && !column.isWide;
-                                                        });
+    const bool fresh = block_ == nullptr &&
+                       std::all_of(columns_.begin(), columns_.end(), [](const Column& column) {
+                           return column.size == 0 && !column.isWide;
+                       });
     if (fresh && bytes > 0 && !columns_.empty()) {
         block_ = allocateLargePages<std::uint8_t>(bytes * columns_.size());
         for (std::size_t m = 0; m < columns_.size(); ++m) {
@@ -104,13 +104,17 @@ void GenotypeMatrix::appendRows(const GenotypeCode* rows, std::size_t lines,
         const std::size_t last = std::min(markers, first + kRowTile);
         const std::size_t before = columns_[first].size;
         for (std::size_t line = 0; line < lines; ++line) {
-            for (std::size_t m = first; m < last; ++m) largest[m] = std::max(largest[m], code(line, m));
+            for (std::size_t m = first; m < last; ++m) {
+                largest[m] = std::max(largest[m], code(line, m));
+            }
         }
         for (std::size_t m = first; m < last; ++m) {
             Column& column = columns_[m];
             if (!column.isWide && largest[m] > kLargestPackedCode) widen(column);
             if (column.isWide) {
-                for (std::size_t line = 0; line < lines; ++line) column.wide.push_back(code(line, m));
+                for (std::size_t line = 0; line < lines; ++line) {
+                    column.wide.push_back(code(line, m));
+                }
             } else {
                 const std::size_t bytes = packedBytes(column.size + lines);
                 if (column.capacity < bytes) grow(column, std::max(bytes, 2 * column.capacity));

@@ -1,10 +1,10 @@
 // Allocation aligned to large pages, with the advice to back it with them.
 #include "app/LargePages.hpp"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <new>
-
-#include <sys/mman.h>
 
 namespace zovek {
 

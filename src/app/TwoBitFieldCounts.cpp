@@ -15,7 +15,8 @@ constexpr std::size_t kCountRound = 63;
 
 /// The set bits of every byte of `fields`, whose bits are all bit 0 of a two-bit field.
 std::uint64_t byteCounts(std::uint64_t fields) {
-    const std::uint64_t nibbles = (fields & 0x3333333333333333u) + (fields >> 2 & 0x3333333333333333u);
+    const std::uint64_t nibbles =
+        (fields & 0x3333333333333333u) + (fields >> 2 & 0x3333333333333333u);
     return (nibbles & 0x0F0F0F0F0F0F0F0Fu) + (nibbles >> 4 & 0x0F0F0F0F0F0F0F0Fu);
 }
 

@@ -328,7 +328,8 @@ void readVcfInput() {
     const std::size_t markers = snp_names.size();
     SubjectTableBuilder builder(std::move(snp_names));
     for (const KeptSample& sample : kept_vect) {
-        builder.addTrait(*sample.traits, phenotypeFault(sample.name));  // valid, as selectSamples found
+        builder.addTrait(*sample.traits,
+                         phenotypeFault(sample.name));  // valid, as selectSamples found
     }
     // Marker by marker, as the codes lie, each column filled whole.
     builder.reserveColumns();

@@ -68,10 +68,14 @@ BedFileReader::BedFileReader(const std::string& bedFile, std::size_t individualA
 
 BedMarkerGenotypes BedFileReader::nextMarker() {
     if (nextInBlock_ == blockMarkers_) {
-        blockMarkers_ = std::min(markersLeft_, std::max<std::size_t>(1, kBlockBytes / std::max<std::size_t>(1, markerBytes_)));
+        blockMarkers_ = std::min(
+            markersLeft_,
+            std::max<std::size_t>(1, kBlockBytes / std::max<std::size_t>(1, markerBytes_)));
         block_.resize(blockMarkers_ * markerBytes_);
-        in_.read(reinterpret_cast<char*>(block_.data()), static_cast<std::streamsize>(block_.size()));
-        if (!in_ || blockMarkers_ == 0) throw ZovekError("ERROR! Unable to read the bed file " + path_);
+        in_.read(reinterpret_cast<char*>(block_.data()),
+                 static_cast<std::streamsize>(block_.size()));
+        if (!in_ || blockMarkers_ == 0)
+            throw ZovekError("ERROR! Unable to read the bed file " + path_);
         markersLeft_ -= blockMarkers_;
         nextInBlock_ = 0;
     }

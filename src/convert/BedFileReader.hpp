@@ -64,10 +64,10 @@ class BedFileReader {
     std::string path_;
     std::size_t individualAmount_;
     std::size_t markerBytes_;
-    std::size_t markersLeft_;             ///< not yet read from the file
-    std::vector<std::uint8_t> block_;     ///< markers as stored, read in one go
-    std::size_t blockMarkers_ = 0;        ///< markers in `block_`
-    std::size_t nextInBlock_ = 0;         ///< the next of them to hand out
+    std::size_t markersLeft_;          ///< not yet read from the file
+    std::vector<std::uint8_t> block_;  ///< markers as stored, read in one go
+    std::size_t blockMarkers_ = 0;     ///< markers in `block_`
+    std::size_t nextInBlock_ = 0;      ///< the next of them to hand out
 };
 
 }  // namespace zovek

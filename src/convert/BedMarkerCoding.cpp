@@ -52,9 +52,10 @@ bool swapsAlleles(const BedMarkerGenotypes& genotypes, const FamTable& fam,
 /// equally frequent among the kept individuals and whose first genotyped kept individual is
 /// heterozygous. A genotype with the allele "0" of a monomorphic marker is missing in the
 /// pedigree file.
-std::array<GenotypeObject, kBedGenotypes> writtenGenotypes(
-    const BedMarkerGenotypes& genotypes, const FamTable& fam,
-    const GenotypeCounts& founders, BimMarker marker) {
+std::array<GenotypeObject, kBedGenotypes> writtenGenotypes(const BedMarkerGenotypes& genotypes,
+                                                           const FamTable& fam,
+                                                           const GenotypeCounts& founders,
+                                                           BimMarker marker) {
     const bool swapped = swapsAlleles(genotypes, fam, founders, marker.chromosome);
     const char first = swapped ? marker.allele2 : marker.allele1;
     const char second = swapped ? marker.allele1 : marker.allele2;
@@ -72,7 +73,8 @@ constexpr std::array<std::uint8_t, 256> presentGenotypes() {
     std::array<std::uint8_t, 256> table{};
     for (std::size_t byte = 0; byte < table.size(); ++byte) {
         for (std::size_t field = 0; field < 4; ++field) {
-            table[byte] = static_cast<std::uint8_t>(table[byte] | 1u << ((byte >> (2 * field)) & 3));
+            table[byte] =
+                static_cast<std::uint8_t>(table[byte] | 1u << ((byte >> (2 * field)) & 3));
         }
     }
     return table;

@@ -32,8 +32,8 @@ struct WordRecoding {
         const std::uint64_t noLow = ~word & kFieldLow;
         const std::uint64_t noHigh = ~(word >> 1) & kFieldLow;
         // Bit 0 of the fields of each genotype.
-        const std::uint64_t is[kBedGenotypes] = {noLow & noHigh, lowBits & noHigh,
-                                                  noLow & highBits, lowBits & highBits};
+        const std::uint64_t is[kBedGenotypes] = {noLow & noHigh, lowBits & noHigh, noLow & highBits,
+                                                 lowBits & highBits};
         std::uint64_t codeLow = 0;
         std::uint64_t codeHigh = 0;
         for (std::size_t g = 0; g < kBedGenotypes; ++g) {
@@ -81,8 +81,9 @@ void packBedMarker(const BedMarkerGenotypes& genotypes, const BedCodes& codes, c
     std::fill(packed, packed + bytes, std::uint8_t{0});
     for (std::size_t k = 0; k < kept; ++k) {
         const auto genotype = static_cast<std::size_t>(genotypes[fam.kept_vect[k]]);
-        packed[k / kPackedPerByte] = static_cast<std::uint8_t>(
-            packed[k / kPackedPerByte] | packedValue(codes[genotype]) << (2 * (k % kPackedPerByte)));
+        packed[k / kPackedPerByte] =
+            static_cast<std::uint8_t>(packed[k / kPackedPerByte] |
+                                      packedValue(codes[genotype]) << (2 * (k % kPackedPerByte)));
     }
 }
 

@@ -115,9 +115,9 @@ double BinaryTestStat::computeBinary1DTestStat(const std::vector<std::uint16_t>&
 }
 
 double BinaryTestStat::computeBinary2DTestStat(const std::vector<std::uint16_t>& diagnostic_vect,
-                                               GenotypeColumnView snp1,
-                                               GenotypeColumnView snp2, std::uint16_t dim1,
-                                               std::uint16_t dim2, std::uint64_t affected_amount,
+                                               GenotypeColumnView snp1, GenotypeColumnView snp2,
+                                               std::uint16_t dim1, std::uint16_t dim2,
+                                               std::uint64_t affected_amount,
                                                std::uint64_t unaffected_amount,
                                                bool verboseOption) {
     return computeBinary2DTestStatFromCells(

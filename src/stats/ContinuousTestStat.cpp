@@ -46,8 +46,8 @@ bool associationHypothesis() { return settings.hypothesisOption == HypothesisOpt
 }  // namespace
 
 double ContinuousTestStat::computeContinuous1DTestStat(const std::vector<double>& diagnostic_vect,
-                                                       GenotypeColumnView snp1,
-                                                       std::uint16_t dim1, bool verboseOption) {
+                                                       GenotypeColumnView snp1, std::uint16_t dim1,
+                                                       bool verboseOption) {
     SmallBuffer<GroupObject, kSmallCells> student_matrix(dim1);
     formGroupObjects1D(diagnostic_vect, snp1, dim1, student_matrix.data());
     return computeContinuous1DFromCells(student_matrix.data(), dim1, verboseOption);
@@ -55,9 +55,8 @@ double ContinuousTestStat::computeContinuous1DTestStat(const std::vector<double>
 
 double ContinuousTestStat::computeContinuous2DTestStat(const std::vector<double>& diagnostic_vect,
                                                        GenotypeColumnView snp1,
-                                                       GenotypeColumnView snp2,
-                                                       std::uint16_t dim1, std::uint16_t dim2,
-                                                       bool verboseOption) {
+                                                       GenotypeColumnView snp2, std::uint16_t dim1,
+                                                       std::uint16_t dim2, bool verboseOption) {
     SmallBuffer<GroupObject, kSmallCells> student_matrix(static_cast<std::size_t>(dim1) * dim2);
     formGroupObjects2D(diagnostic_vect, snp1, snp2, dim1, dim2, student_matrix.data());
     return computeContinuous2DFromCells(student_matrix.data(), dim1, dim2, verboseOption);

@@ -19,9 +19,9 @@ class ContinuousTestStat {
                                               bool verboseOption);
 
     static double computeContinuous2DTestStat(const std::vector<double>& diagnostic_vect,
-                                              GenotypeColumnView snp1,
-                                              GenotypeColumnView snp2, std::uint16_t dim1,
-                                              std::uint16_t dim2, bool verboseOption);
+                                              GenotypeColumnView snp1, GenotypeColumnView snp2,
+                                              std::uint16_t dim1, std::uint16_t dim2,
+                                              bool verboseOption);
 
     static double computeContinuous2DAdjust(const std::vector<double>& diagnostic_vect,
                                             GenotypeColumnView snp1, GenotypeColumnView snp2,

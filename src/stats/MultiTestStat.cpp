@@ -258,9 +258,8 @@ MultiScratch& markerCellSummaries(const MultiTraitMatrix& diagnostic_matrix,
 }
 
 /// The cell summaries of a pair.
-MultiScratch& pairCellSummaries(const MultiTraitMatrix& diagnostic_matrix,
-                                GenotypeColumnView snp1, GenotypeColumnView snp2,
-                                std::uint16_t dim1, std::uint16_t dim2) {
+MultiScratch& pairCellSummaries(const MultiTraitMatrix& diagnostic_matrix, GenotypeColumnView snp1,
+                                GenotypeColumnView snp2, std::uint16_t dim1, std::uint16_t dim2) {
     return withPairCells(snp1, snp2, dim2, -1L, [&](auto cellOf) -> MultiScratch& {
         return formCellSummaries(diagnostic_matrix, snp1.size(), cellOf, dim1, dim2);
     });

@@ -171,9 +171,8 @@ double SurvivalTestStat::computeSurvival2DTestStat(
 
 double SurvivalTestStat::computeSurvival2DTestStatInTimeOrder(
     const std::vector<SurvivalObject>& diagnostic_vect,
-    const std::vector<std::uint32_t>& time_order, GenotypeColumnView snp1,
-    GenotypeColumnView snp2, std::uint16_t dim1, std::uint16_t dim2, bool verboseOption,
-    LogrankWalker walker) {
+    const std::vector<std::uint32_t>& time_order, GenotypeColumnView snp1, GenotypeColumnView snp2,
+    std::uint16_t dim1, std::uint16_t dim2, bool verboseOption, LogrankWalker walker) {
     thread_local std::vector<SurvivalGroupObject> group_vect;
     thread_local std::vector<std::uint64_t> groups_size_vect;
     thread_local std::vector<char> hlo_matrix;

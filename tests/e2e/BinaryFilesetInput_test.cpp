@@ -220,7 +220,7 @@ TEST_F(BinaryFilesetInput, TheResultIsNamedAfterThePrefix) {
 /// word, markers with every call missing, monomorphic ones, heterozygotes only, and alleles as
 /// frequent as each other.
 class WrittenFileset : public SameAnalysis {
-protected:
+  protected:
     /// `individuals` founders alternating affected and unaffected, the sex alternating too;
     /// `withoutPhenotype` of them (every seventh from the third) with phenotype -9.
     void writeFileset(const std::string& name, std::size_t individuals,
@@ -232,13 +232,14 @@ protected:
             const bool dropped = missing < withoutPhenotype && k % 7 == 3;
             missing += dropped;
             fam += "f" + std::to_string(k) + " i" + std::to_string(k) + " 0 0 " +
-                   std::to_string(1 + k % 2) + " " + (dropped ? "-9" : std::to_string(1 + k % 3 % 2)) +
-                   "\n";
+                   std::to_string(1 + k % 2) + " " +
+                   (dropped ? "-9" : std::to_string(1 + k % 3 % 2)) + "\n";
         }
         write(name + ".fam", fam);
         // Genotype letters: '1', '2' homozygous for the bim allele of column 5 or 6, 'h'
         // heterozygous, '-' missing; "r" marks a random marker.
-        const std::vector<std::string> kinds = {"r", "-", "2", "h", "r", "1", "tie", "r", "12", "r"};
+        const std::vector<std::string> kinds = {"r", "-",   "2", "h",  "r",
+                                                "1", "tie", "r", "12", "r"};
         std::string bim;
         std::string bed = "\x6c\x1b\x01";
         for (std::size_t m = 0; m < kinds.size(); ++m) {
@@ -259,7 +260,10 @@ protected:
                 unsigned byte = 0;
                 for (std::size_t k = start; k < std::min(individuals, start + 4); ++k) {
                     const char letter = letters[k];
-                    const unsigned bits = letter == '1' ? 0 : letter == '-' ? 1 : letter == 'h' ? 2 : 3;
+                    const unsigned bits = letter == '1'   ? 0
+                                          : letter == '-' ? 1
+                                          : letter == 'h' ? 2
+                                                          : 3;
                     byte |= bits << (2 * (k - start));
                 }
                 bed += static_cast<char>(byte);
@@ -276,15 +280,16 @@ TEST_F(WrittenFileset, OddSizesAndSpecialMarkersGiveTheConvertedAnalysis) {
         std::size_t withoutPhenotype;
     };
     for (const Case c : {Case{61, 0}, Case{97, 0}, Case{64, 0}, Case{70, 2}}) {
-        const std::string name = "w" + std::to_string(c.individuals) + "_" +
-                                 std::to_string(c.withoutPhenotype);
+        const std::string name =
+            "w" + std::to_string(c.individuals) + "_" + std::to_string(c.withoutPhenotype);
         writeFileset(name, c.individuals, c.withoutPhenotype);
         const RunResult conversion = run({"--plink2zovek", "-bfile", name, "-o", name + ".txt",
                                           "-tr", name + "_tr.txt", "--binary"});
         ASSERT_EQ(conversion.status, 0) << conversion.out;
-        for (const Args& options : {with(kPairs, {"--binary"}),
-                                    Args{"--maxT", "-d", "1", "--binary", "--hlo-mode",
-                                         "--one-cell-approach", "--h-vs-l", "-m", "3", "-n", "6"}}) {
+        for (const Args& options :
+             {with(kPairs, {"--binary"}),
+              Args{"--maxT", "-d", "1", "--binary", "--hlo-mode", "--one-cell-approach", "--h-vs-l",
+                   "-m", "3", "-n", "6"}}) {
             EXPECT_EQ(outputs(options, {"--bfile", name}, name + "_direct"),
                       outputs(options, {name + ".txt"}, name + "_converted"))
                 << name;

@@ -30,8 +30,8 @@ TEST(CodeWords, PackedAndWideColumnsGiveTheSubjectsOfEveryCode) {
                 CodeWord expected;
                 for (std::size_t k = 0; k < 64 && w * 64 + k < subjects; ++k) {
                     const GenotypeCode code = codes[w * 64 + k];
-                    std::uint64_t& set = code == kMissingGenotype ? expected.missing
-                                                                  : expected.code[code];
+                    std::uint64_t& set =
+                        code == kMissingGenotype ? expected.missing : expected.code[code];
                     set |= std::uint64_t{1} << k;
                 }
                 for (int code = 0; code < 3; ++code) {

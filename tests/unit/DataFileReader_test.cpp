@@ -342,8 +342,7 @@ TEST_F(DataFileReaderTest, ColumnsWidenWhenALargerCodeArrivesLate) {
     std::string text = "T a b c d e\n";
     for (std::size_t s = 0; s < subjects; ++s) {
         const GenotypeCode base = static_cast<GenotypeCode>(s % 3);
-        const GenotypeCode codes[5] = {base,
-                                       static_cast<GenotypeCode>(s == 1000 ? 3 : (s + 1) % 3),
+        const GenotypeCode codes[5] = {base, static_cast<GenotypeCode>(s == 1000 ? 3 : (s + 1) % 3),
                                        static_cast<GenotypeCode>(s == 0 ? 5 : s % 2),
                                        static_cast<GenotypeCode>(s == subjects - 1 ? 4 : 2),
                                        kMissingGenotype};

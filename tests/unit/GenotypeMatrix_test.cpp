@@ -41,8 +41,8 @@ TEST(GenotypeMatrix, ACodeAboveTwoWidensAPackedColumnKeepingItsCodes) {
         const char* name;
         std::size_t before;  ///< packed codes before the wide one
     };
-    for (const Case c : {Case{"first", 0}, Case{"mid-byte", 5}, Case{"whole bytes", 64},
-                         Case{"late", 1001}}) {
+    for (const Case c :
+         {Case{"first", 0}, Case{"mid-byte", 5}, Case{"whole bytes", 64}, Case{"late", 1001}}) {
         std::mt19937 generator(static_cast<unsigned>(c.before));
         GenotypeColumn expected = randomCodes(generator, c.before);
         GenotypeMatrix matrix;
@@ -66,7 +66,8 @@ TEST(GenotypeMatrix, BlocksOfRowsAtAnyAlignmentKeepEveryCode) {
         std::size_t wideBlock;
     };
     const std::vector<Case> cases = {
-        {{4, 4, 4}, 9}, {{1, 1, 1, 1, 1}, 3}, {{3, 5, 8}, 2}, {{7, 0, 9}, 2}, {{130}, 0}, {{63, 66}, 1},
+        {{4, 4, 4}, 9}, {{1, 1, 1, 1, 1}, 3}, {{3, 5, 8}, 2},
+        {{7, 0, 9}, 2}, {{130}, 0},           {{63, 66}, 1},
     };
     const std::size_t markers = 70;  // more than one tile of columns
     std::mt19937 generator(3);
@@ -115,8 +116,8 @@ TEST(GenotypeMatrix, ReservedColumnsTakePackedBytesAndCopyAndReorder) {
         std::uint8_t* bytes = matrix.appendPackedBytes(m, subjects);
         for (std::size_t b = 0; b < packedBytes(subjects); ++b) bytes[b] = 0;
         for (std::size_t s = 0; s < subjects; ++s) {
-            bytes[s / 4] = static_cast<std::uint8_t>(bytes[s / 4] |
-                                                     packedValue(expected[m][s]) << (2 * (s % 4)));
+            bytes[s / 4] = static_cast<std::uint8_t>(bytes[s / 4] | packedValue(expected[m][s])
+                                                                        << (2 * (s % 4)));
         }
     }
     EXPECT_TRUE(matrix == expected);

@@ -22,8 +22,8 @@ constexpr std::size_t kLaneGroup = 8;
 /// The cells of a pair for the lane walks: false when the pair has too many cells or a code
 /// outside its marker's categories, which the lane walks leave to the statistic itself.
 template <class Codes1, class Codes2>
-bool formLaneCells(Codes1 snp1, Codes2 snp2, std::size_t n, std::uint16_t dim1,
-                   std::uint16_t dim2, std::vector<std::uint32_t>& cellWord,
+bool formLaneCells(Codes1 snp1, Codes2 snp2, std::size_t n, std::uint16_t dim1, std::uint16_t dim2,
+                   std::vector<std::uint32_t>& cellWord,
                    std::array<std::uint64_t, kMaxLaneCells>& size, SurvivalLaneCells& cells) {
     cells.cells = static_cast<std::size_t>(dim1) * dim2;
     if (cells.cells > kMaxLaneCells) return false;
