@@ -28,8 +28,9 @@ bool codesBelow(const GenotypeColumnView& column, std::uint16_t dimension) {
     bool below = true;
     forEachCodeWord(column, [&](std::size_t, const CodeWord& codes) {
         below = below && !codes.wider;
-        for (std::uint16_t code = dimension; code < 3; ++code)
+        for (std::uint16_t code = dimension; code < 3; ++code) {
             below = below && codes.code[code] == 0;
+        }
     });
     return below;
 }

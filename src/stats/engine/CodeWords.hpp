@@ -66,8 +66,9 @@ void forEachCodeWord(const GenotypeColumnView& column, Sink&& sink) {
         return;
     }
     const std::uint8_t* const bytes = column.packedData();
-    for (std::size_t w = 0; w < whole; ++w)
+    for (std::size_t w = 0; w < whole; ++w) {
         sink(w, packedWord(bytes + w * kWordBytes, ~std::uint64_t{0}));
+    }
     if (rest > 0) {
         // The bytes past the column's end read as zero and are masked off.
         std::uint8_t last[kWordBytes] = {};

@@ -48,8 +48,9 @@ PackedGenotypes::PackedGenotypes(const InputTables& tables) {
         // column with codes below 3 is counted code by code.
         if (column.isPacked()) {
             const auto counts = countTwoBitFields(column.packedData(), subjects_);
-            for (std::uint16_t code = 0; code < kMaxCodes; ++code)
+            for (std::uint16_t code = 0; code < kMaxCodes; ++code) {
                 info.codeCounts[code] = counts[code];
+            }
             info.missingCount = counts[kPackedMissing];
         } else {
             for (const GenotypeCode code : column) {
