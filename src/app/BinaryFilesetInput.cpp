@@ -1,5 +1,5 @@
 // Reading of a binary fileset into the input tables, through the conversion's readers and
-// marker coding.
+// marker coding; the bed genotypes go into the packed columns a word at a time.
 #include "app/BinaryFilesetInput.hpp"
 
 #include <iostream>
@@ -11,6 +11,7 @@
 #include "app/ZovekError.hpp"
 #include "convert/BedFileReader.hpp"
 #include "convert/BedMarkerCoding.hpp"
+#include "convert/BedMarkerPacking.hpp"
 #include "convert/BimFileReader.hpp"
 #include "convert/BinaryFilesetPrefix.hpp"
 #include "convert/FamFileReader.hpp"
@@ -85,16 +86,12 @@ void readBinaryFilesetInput() {
     const std::size_t markers = bim.snp_names.size();
     SubjectTableBuilder builder(bim.snp_names);
     addTraits(fam, builder, famFile);
-    const FieldFault fail = [&](const std::string& what) {
-        throw ZovekError("ERROR! In the binary fileset " + prefix + ": " + what);
-    };
+    builder.reserveColumns();
     for (std::size_t marker = 0; marker < markers; ++marker) {
-        const std::vector<BedGenotype>& genotype_vect = bed.nextMarker();
-        const BedMarkerCoding coding = codeBedMarker(genotype_vect, fam, bim.bim_marker_vect[marker]);
-        for (const std::size_t individual : fam.kept_vect) {
-            const auto genotype = static_cast<std::size_t>(genotype_vect[individual]);
-            builder.addGenotype(marker, coding.code_vect[genotype], fail);
-        }
+        const BedMarkerGenotypes genotypes = bed.nextMarker();
+        const BedMarkerCoding coding = codeBedMarker(genotypes, fam, bim.bim_marker_vect[marker]);
+        packBedMarker(genotypes, coding.code_vect, fam,
+                      builder.addPackedMarker(marker, largestBedCode(coding.code_vect)));
     }
     builder.finish("binary fileset " + prefix);
     std::cerr << "zovek: binary fileset " << prefix << ": " << fam.individualAmount

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -60,13 +59,14 @@ public:
         builder_.emplace(std::vector<std::string>(
             fields.begin() + static_cast<std::ptrdiff_t>(traits), fields.end()));
         markers_ = fields.size() - traits;
+        blockLines_ = std::max<std::size_t>(
+            1, std::min(kPendingLines, kPendingCodes / std::max<std::size_t>(1, markers_)));
+        pendingCodes_.resize(blockLines_ * markers_);
     }
 
     void readSubject(std::string_view line, std::size_t lineNumber) {
         line_ = line;
-        const std::size_t pending = pendingLines_;
-        pendingCodes_.resize((pending + 1) * markers_);
-        GenotypeCode* const codes = pendingCodes_.data() + pending * markers_;
+        GenotypeCode* const codes = pendingCodes_.data() + pendingLines_ * markers_;
         if (!splitPlainSubjectLine(line, traitFields_, codes, markers_)) {
             addPendingCodes();
             readFieldByField(lineNumber);
@@ -74,9 +74,7 @@ public:
         }
         if (!builder_->addTrait(traitFields_, faultAt(lineNumber))) return;
         ++pendingLines_;
-        if (pendingLines_ == kPendingLines || (pendingLines_ + 1) * markers_ > kPendingCodes) {
-            addPendingCodes();
-        }
+        if (pendingLines_ == blockLines_) addPendingCodes();
     }
 
     void finish() {
@@ -89,17 +87,10 @@ private:
         return [this, lineNumber](const std::string& what) { failAt(lineNumber, what); };
     }
 
-    /// Hands the codes of the pending plain lines to the builder, column by column.
+    /// Hands the codes of the pending plain lines to the builder. A plain line holds only codes
+    /// the tables accept.
     void addPendingCodes() {
-        // A plain line holds only codes the tables accept: the builder finds no fault here.
-        const FieldFault none = [](const std::string& what) {
-            throw std::logic_error("a code of a plain line was refused: " + what);
-        };
-        for (std::size_t k = 0; k < markers_; ++k) {
-            for (std::size_t s = 0; s < pendingLines_; ++s) {
-                builder_->addGenotype(k, pendingCodes_[s * markers_ + k], none);
-            }
-        }
+        builder_->addValidGenotypeRows(pendingCodes_.data(), pendingLines_);
         pendingLines_ = 0;
     }
 
@@ -133,6 +124,7 @@ private:
     std::size_t markers_ = 0;
     std::vector<std::string> traitFields_;    ///< of a plain subject line, reused line to line
     std::vector<GenotypeCode> pendingCodes_;  ///< of the pending lines, line after line
+    std::size_t blockLines_ = 1;              ///< lines that `pendingCodes_` holds
     std::size_t pendingLines_ = 0;            ///< plain valid subjects whose codes wait
     std::vector<std::string> fields_;         ///< of a line read field by field
 };

@@ -9,20 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include "app/GenotypeMatrix.hpp"
 #include "app/SubjectStrata.hpp"
 
 namespace zovek {
 
-/// Genotype code of one subject at one marker; -9 marks a missing genotype.
-using GenotypeCode = std::int16_t;
-constexpr GenotypeCode kMissingGenotype = -9;
 /// The largest genotype code accepted: up to 255 categories per marker, 65,025 cells per pair.
 /// Codes index the cells directly, so a larger code would make every pair table of its marker
 /// (and the regression designs built on them) grow with its square.
 constexpr GenotypeCode kMaxGenotypeCode = 254;
-
-/// One genotype column: the code of every valid subject, indexed by subject.
-using GenotypeColumn = std::vector<GenotypeCode>;
 
 /// Survival or follow-up time with its censoring flag (true: censored, false: event).
 struct SurvivalObject {
@@ -72,7 +67,7 @@ struct InputTables {
     std::vector<SurvivalObject> survival_diagnostic_vect;
 
     std::vector<std::string> snp_names;
-    std::vector<GenotypeColumn> snp_matrix;  ///< one column per marker
+    GenotypeMatrix snp_matrix;  ///< one column per marker
     std::vector<std::uint16_t> dimension_vect;
     std::vector<std::uint64_t> snp_filter_vect;
     std::vector<std::uint64_t> adjust_filter_vect;

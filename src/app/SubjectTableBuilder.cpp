@@ -39,12 +39,7 @@ void sortSurvivalSubjects() {
         for (std::size_t k : order) strata.push_back(tables.stratum_vect[k]);
         tables.stratum_vect.swap(strata);
     }
-    GenotypeColumn column;
-    for (auto& codes : tables.snp_matrix) {
-        column.clear();
-        for (std::size_t k : order) column.push_back(codes[k]);
-        codes.swap(column);
-    }
+    tables.snp_matrix.reorderSubjects(order);
 }
 
 std::uint64_t missingTraitAmount = 0;  ///< of `missingTraitSubjects`
@@ -68,7 +63,7 @@ SubjectTableBuilder::SubjectTableBuilder(std::vector<std::string> snp_names)
     if (settings.dataTypeOption == DataTypeOption::Multi) {
         tables.multi_diagnostic_matrix = MultiTraitMatrix(settings.traitAmount);
     }
-    tables.snp_matrix.assign(snp_names.size(), GenotypeColumn());
+    tables.snp_matrix.resize(snp_names.size());
     tables.dimension_vect.assign(snp_names.size(), 1);
     tables.snp_names = std::move(snp_names);
 }

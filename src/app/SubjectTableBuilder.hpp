@@ -55,10 +55,27 @@ public:
     void addGenotype(std::size_t marker, GenotypeCode code, const FieldFault& fail) {
         if (code < 0 && code != kMissingGenotype) refuseNegative(marker, code, fail);
         if (code > kMaxGenotypeCode) refuseTooLarge(marker, code, fail);
-        tables.snp_matrix[marker].push_back(code);
-        if (code >= tables.dimension_vect[marker]) {
-            tables.dimension_vect[marker] = static_cast<std::uint16_t>(code + 1);
-        }
+        tables.snp_matrix.append(marker, code);
+        noteCode(marker, code);
+    }
+
+    /// `addGenotype` for the codes of `lines` valid subjects added last, known to be valid
+    /// (0 .. 254 or missing): a subject's code of marker m at `rows[subject * markers + m]`.
+    void addValidGenotypeRows(const GenotypeCode* rows, std::size_t lines) {
+        tables.snp_matrix.appendRows(rows, lines, largest_);
+        for (std::size_t m = 0; m < largest_.size(); ++m) noteCode(m, largest_[m]);
+    }
+
+    /// Room in every column for the codes of the valid subjects added so far: for a source
+    /// that adds its codes marker by marker once every trait is in.
+    void reserveColumns() { tables.snp_matrix.reserve(subjects_); }
+
+    /// `addGenotype` for the codes of every valid subject of `marker` at once, whose largest
+    /// is `largest`: returns their bytes, which the caller fills with the codes packed, four to
+    /// a byte, the bits past the last subject zero.
+    std::uint8_t* addPackedMarker(std::size_t marker, GenotypeCode largest) {
+        noteCode(marker, largest);
+        return tables.snp_matrix.appendPackedBytes(marker, subjects_);
     }
 
     /// The valid subjects added so far.
@@ -76,6 +93,12 @@ private:
     /// Attaches the confounders of the subject whose trait was just read, or takes that trait
     /// back when the subject is left out.
     bool attachConfounders(const SubjectRef& ids, const FieldFault& fail);
+    /// Widens the marker's categories to hold `code`.
+    static void noteCode(std::size_t marker, GenotypeCode code) {
+        if (code >= static_cast<GenotypeCode>(tables.dimension_vect[marker])) {
+            tables.dimension_vect[marker] = static_cast<std::uint16_t>(code + 1);
+        }
+    }
     [[noreturn]] void refuseNegative(std::size_t marker, GenotypeCode code,
                                      const FieldFault& fail) const;
     [[noreturn]] void refuseTooLarge(std::size_t marker, GenotypeCode code,
@@ -85,6 +108,7 @@ private:
     std::size_t sourceSubjects_ = 0;  ///< every subject given to `addTrait`
     bool attachesConfounders_ = false;
     std::vector<double> row_;  ///< the multi-trait row being read
+    std::vector<GenotypeCode> largest_;  ///< per marker, of the rows added last
 };
 
 }  // namespace zovek

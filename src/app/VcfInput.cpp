@@ -328,15 +328,19 @@ void readVcfInput() {
 
     const std::size_t markers = snp_names.size();
     SubjectTableBuilder builder(std::move(snp_names));
-    for (std::size_t subject = 0; subject < kept_vect.size(); ++subject) {
-        const KeptSample& sample = kept_vect[subject];
-        const FieldFault fail = phenotypeFault(sample.name);
-        builder.addTrait(*sample.traits, fail, {0, nullptr, &sample.name});  // valid, as found
-        const FieldFault codeFault = [&](const std::string& what) {
-            throw ZovekError("ERROR! In the " + source + ", sample " + quotedField(sample.name) +
-                             ": " + what);
-        };
-        for (std::size_t marker = 0; marker < markers; ++marker) {
+    for (const KeptSample& sample : kept_vect) {
+        // valid, as selectSamples found
+        builder.addTrait(*sample.traits, phenotypeFault(sample.name), {0, nullptr, &sample.name});
+    }
+    // Marker by marker, as the codes lie, each column filled whole.
+    builder.reserveColumns();
+    std::size_t subject = 0;
+    const FieldFault codeFault = [&](const std::string& what) {
+        throw ZovekError("ERROR! In the " + source + ", sample " +
+                         quotedField(kept_vect[subject].name) + ": " + what);
+    };
+    for (std::size_t marker = 0; marker < markers; ++marker) {
+        for (subject = 0; subject < kept_vect.size(); ++subject) {
             const std::uint8_t code = codes[marker * kept_vect.size() + subject];
             builder.addGenotype(marker, code == kMissingByte ? kMissingGenotype : code, codeFault);
         }

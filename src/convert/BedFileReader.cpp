@@ -1,10 +1,10 @@
 // Header and size checks of a bed file and its marker-by-marker reading.
 #include "convert/BedFileReader.hpp"
 
-#include <array>
-#include <cstring>
+#include <algorithm>
 #include <filesystem>
 
+#include "app/TwoBitFieldCounts.hpp"
 #include "app/ZovekError.hpp"
 
 namespace zovek {
@@ -17,20 +17,8 @@ constexpr unsigned char kSnpMajor = 0x01;
 constexpr unsigned char kIndividualMajor = 0x00;
 constexpr std::uint64_t kHeaderBytes = 3;
 
-using UnpackedByte = std::array<BedGenotype, 4>;
-
-/// The four genotypes of every byte value, the lowest two bits first.
-constexpr std::array<UnpackedByte, 256> unpackedBytes() {
-    std::array<UnpackedByte, 256> table{};
-    for (std::size_t byte = 0; byte < table.size(); ++byte) {
-        for (std::size_t pair = 0; pair < 4; ++pair) {
-            table[byte][pair] = static_cast<BedGenotype>((byte >> (2 * pair)) & 3);
-        }
-    }
-    return table;
-}
-
-constexpr std::array<UnpackedByte, 256> kUnpackedBytes = unpackedBytes();
+/// Bytes of the blocks the file is read in: a few megabytes, a whole marker at least.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 18;
 
 }  // namespace
 
@@ -39,7 +27,8 @@ BedFileReader::BedFileReader(const std::string& bedFile, std::size_t individualA
     : in_(bedFile, std::ios::binary),
       path_(bedFile),
       individualAmount_(individualAmount),
-      packed_((individualAmount + 3) / 4) {
+      markerBytes_((individualAmount + 3) / 4),
+      markersLeft_(markerAmount) {
     if (!in_.is_open()) throw ZovekError("ERROR! Unable to open the bed file");
     // A folder opens like a file on Linux but yields no bytes.
     if (std::filesystem::is_directory(bedFile)) {
@@ -67,7 +56,7 @@ BedFileReader::BedFileReader(const std::string& bedFile, std::size_t individualA
     in_.seekg(0, std::ios::end);
     const std::uint64_t size = static_cast<std::uint64_t>(in_.tellg());
     const std::uint64_t expected = kHeaderBytes + static_cast<std::uint64_t>(markerAmount) *
-                                                      static_cast<std::uint64_t>(packed_.size());
+                                                      static_cast<std::uint64_t>(markerBytes_);
     if (size != expected) {
         throw ZovekError(description + " has " + std::to_string(size) + " bytes where the " +
                          std::to_string(individualAmount) +
@@ -77,18 +66,24 @@ BedFileReader::BedFileReader(const std::string& bedFile, std::size_t individualA
     in_.seekg(static_cast<std::streamoff>(kHeaderBytes));
 }
 
-const std::vector<BedGenotype>& BedFileReader::nextMarker() {
-    in_.read(reinterpret_cast<char*>(packed_.data()), static_cast<std::streamsize>(packed_.size()));
-    if (!in_) throw ZovekError("ERROR! Unable to read the bed file " + path_);
-    // Every byte unpacks into four genotypes; those of the padding bits of the last byte are
-    // cut off again.
-    genotype_vect_.resize(4 * packed_.size());
-    for (std::size_t k = 0; k < packed_.size(); ++k) {
-        std::memcpy(&genotype_vect_[4 * k], kUnpackedBytes[packed_[k]].data(),
-                    sizeof(UnpackedByte));
+BedMarkerGenotypes BedFileReader::nextMarker() {
+    if (nextInBlock_ == blockMarkers_) {
+        blockMarkers_ = std::min(
+            markersLeft_,
+            std::max<std::size_t>(1, kBlockBytes / std::max<std::size_t>(1, markerBytes_)));
+        block_.resize(blockMarkers_ * markerBytes_);
+        in_.read(reinterpret_cast<char*>(block_.data()),
+                 static_cast<std::streamsize>(block_.size()));
+        if (!in_ || blockMarkers_ == 0)
+            throw ZovekError("ERROR! Unable to read the bed file " + path_);
+        markersLeft_ -= blockMarkers_;
+        nextInBlock_ = 0;
     }
-    genotype_vect_.resize(individualAmount_);
-    return genotype_vect_;
+    return BedMarkerGenotypes(block_.data() + markerBytes_ * nextInBlock_++, individualAmount_);
+}
+
+BedGenotypeCounts BedMarkerGenotypes::counts() const {
+    return countTwoBitFields(bytes_, individuals_);
 }
 
 }  // namespace zovek

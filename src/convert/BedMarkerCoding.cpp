@@ -12,41 +12,26 @@ namespace zovek {
 
 namespace {
 
-constexpr std::size_t kBedGenotypes = 4;
-
-using GenotypeCounts = std::array<std::uint64_t, kBedGenotypes>;
+using GenotypeCounts = BedGenotypeCounts;
 
 std::size_t index(BedGenotype genotype) { return static_cast<std::size_t>(genotype); }
 
-/// Individuals per genotype, in one pass of comparisons that the compiler turns into vector
-/// code.
-GenotypeCounts countGenotypes(const std::vector<BedGenotype>& genotype_vect) {
-    GenotypeCounts counts{};
-    for (const BedGenotype genotype : genotype_vect) {
-        counts[index(BedGenotype::HomozygousAllele1)] += genotype == BedGenotype::HomozygousAllele1;
-        counts[index(BedGenotype::Missing)] += genotype == BedGenotype::Missing;
-        counts[index(BedGenotype::Heterozygous)] += genotype == BedGenotype::Heterozygous;
-        counts[index(BedGenotype::HomozygousAllele2)] += genotype == BedGenotype::HomozygousAllele2;
-    }
-    return counts;
-}
-
 /// The counts without the individuals at `positions`, usually few (dropped or with parents).
-GenotypeCounts countsWithout(GenotypeCounts counts, const std::vector<BedGenotype>& genotype_vect,
+GenotypeCounts countsWithout(GenotypeCounts counts, const BedMarkerGenotypes& genotypes,
                              const std::vector<std::size_t>& positions) {
-    for (const std::size_t position : positions) --counts[index(genotype_vect[position])];
+    for (const std::size_t position : positions) --counts[index(genotypes[position])];
     return counts;
 }
 
 /// Whether PLINK's A1 allele is the bim allele of column 6; see writtenGenotypes.
-bool swapsAlleles(const std::vector<BedGenotype>& genotype_vect, const FamTable& fam,
+bool swapsAlleles(const BedMarkerGenotypes& genotypes, const FamTable& fam,
                   const GenotypeCounts& founders, ChromosomeKind chromosome) {
     const std::size_t homozygous1 = index(BedGenotype::HomozygousAllele1);
     const std::size_t homozygous2 = index(BedGenotype::HomozygousAllele2);
     if (chromosome == ChromosomeKind::Other) return founders[homozygous1] > founders[homozygous2];
 
     GenotypeCounts males{};
-    for (const std::size_t male : fam.male_founder_vect) ++males[index(genotype_vect[male])];
+    for (const std::size_t male : fam.male_founder_vect) ++males[index(genotypes[male])];
     if (chromosome == ChromosomeKind::Y) return males[homozygous1] > males[homozygous2];
     const auto copiesOnX = [&](std::size_t homozygous) {
         return 2 * (founders[homozygous] - males[homozygous]) + males[homozygous];
@@ -67,10 +52,11 @@ bool swapsAlleles(const std::vector<BedGenotype>& genotype_vect, const FamTable&
 /// equally frequent among the kept individuals and whose first genotyped kept individual is
 /// heterozygous. A genotype with the allele "0" of a monomorphic marker is missing in the
 /// pedigree file.
-std::array<GenotypeObject, kBedGenotypes> writtenGenotypes(
-    const std::vector<BedGenotype>& genotype_vect, const FamTable& fam,
-    const GenotypeCounts& founders, BimMarker marker) {
-    const bool swapped = swapsAlleles(genotype_vect, fam, founders, marker.chromosome);
+std::array<GenotypeObject, kBedGenotypes> writtenGenotypes(const BedMarkerGenotypes& genotypes,
+                                                           const FamTable& fam,
+                                                           const GenotypeCounts& founders,
+                                                           BimMarker marker) {
+    const bool swapped = swapsAlleles(genotypes, fam, founders, marker.chromosome);
     const char first = swapped ? marker.allele2 : marker.allele1;
     const char second = swapped ? marker.allele1 : marker.allele2;
 
@@ -82,32 +68,71 @@ std::array<GenotypeObject, kBedGenotypes> writtenGenotypes(
     return written;
 }
 
+/// The genotypes of `bits` (bit g for genotype g) present in each byte of a bed marker.
+constexpr std::array<std::uint8_t, 256> presentGenotypes() {
+    std::array<std::uint8_t, 256> table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte) {
+        for (std::size_t field = 0; field < 4; ++field) {
+            table[byte] =
+                static_cast<std::uint8_t>(table[byte] | 1u << ((byte >> (2 * field)) & 3));
+        }
+    }
+    return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kPresentGenotypes = presentGenotypes();
+
+/// The `seen` genotypes that have kept individuals, in the order the kept individuals, in fam
+/// order, first carry them. With every individual kept, a byte's table entry skips the bytes
+/// that hold no genotype not met yet, which is nearly all of them.
+std::vector<std::size_t> firstMetOrder(const BedMarkerGenotypes& genotypes, const FamTable& fam,
+                                       const GenotypeCounts& kept, std::size_t seen) {
+    std::vector<std::size_t> met_vect;
+    unsigned unmet = 0;  ///< bit g: genotype g has kept individuals and is not met yet
+    for (std::size_t genotype = 0; genotype < kBedGenotypes; ++genotype) {
+        if (kept[genotype] > 0) unmet |= 1u << genotype;
+    }
+    const auto meet = [&](std::size_t individual) {
+        const std::size_t genotype = index(genotypes[individual]);
+        if ((unmet >> genotype & 1u) != 0) {
+            met_vect.push_back(genotype);
+            unmet &= ~(1u << genotype);
+        }
+    };
+    if (!fam.dropped_vect.empty()) {
+        for (auto individual = fam.kept_vect.begin(); met_vect.size() < seen; ++individual) {
+            meet(*individual);
+        }
+        return met_vect;
+    }
+    const std::size_t individuals = genotypes.individuals();
+    for (std::size_t byte = 0; met_vect.size() < seen; ++byte) {
+        if ((kPresentGenotypes[genotypes.bytes()[byte]] & unmet) == 0) continue;
+        const std::size_t last = std::min(individuals, 4 * byte + 4);
+        for (std::size_t individual = 4 * byte; individual < last; ++individual) meet(individual);
+    }
+    return met_vect;
+}
+
 }  // namespace
 
-BedMarkerCoding codeBedMarker(const std::vector<BedGenotype>& genotype_vect, const FamTable& fam,
+BedMarkerCoding codeBedMarker(const BedMarkerGenotypes& genotypes, const FamTable& fam,
                               BimMarker marker) {
-    const GenotypeCounts all = countGenotypes(genotype_vect);
+    const GenotypeCounts all = genotypes.counts();
     const std::array<GenotypeObject, kBedGenotypes> written = writtenGenotypes(
-        genotype_vect, fam, countsWithout(all, genotype_vect, fam.nonfounder_vect), marker);
+        genotypes, fam, countsWithout(all, genotypes, fam.nonfounder_vect), marker);
 
     // The pedigree reader counts both alleles of every non-missing genotype of the kept
     // individuals in file order, appending an allele when first met. Counting each genotype
     // once with its number of kept individuals, in the order genotypes are first met, gives the
     // same counts and the same order.
-    GenotypeCounts kept = countsWithout(all, genotype_vect, fam.dropped_vect);
+    GenotypeCounts kept = countsWithout(all, genotypes, fam.dropped_vect);
     for (std::size_t genotype = 0; genotype < kBedGenotypes; ++genotype) {
         if (written[genotype].isMissing()) kept[genotype] = 0;
     }
     const std::size_t seen = static_cast<std::size_t>(
         std::count_if(kept.begin(), kept.end(), [](std::uint64_t amount) { return amount > 0; }));
-    std::vector<std::size_t> met_vect;
-    for (auto individual = fam.kept_vect.begin(); met_vect.size() < seen; ++individual) {
-        const std::size_t genotype = index(genotype_vect[*individual]);
-        if (kept[genotype] > 0 &&
-            std::find(met_vect.begin(), met_vect.end(), genotype) == met_vect.end()) {
-            met_vect.push_back(genotype);
-        }
-    }
+    const std::vector<std::size_t> met_vect = firstMetOrder(genotypes, fam, kept, seen);
     std::vector<AlleleObject> allele_vect;
     for (const std::size_t genotype : met_vect) {
         countAllele(allele_vect, written[genotype].base1, kept[genotype]);

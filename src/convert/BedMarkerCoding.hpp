@@ -21,7 +21,7 @@ struct BedMarkerCoding {
 /// Codes one marker from its genotype per fam individual: the allele order and the codes come
 /// from the kept individuals, the way heterozygotes are written from the founders and the
 /// marker's chromosome.
-BedMarkerCoding codeBedMarker(const std::vector<BedGenotype>& genotype_vect, const FamTable& fam,
+BedMarkerCoding codeBedMarker(const BedMarkerGenotypes& genotypes, const FamTable& fam,
                               BimMarker marker);
 
 }  // namespace zovek

@@ -46,12 +46,12 @@ void decodeBedFile(BedFileReader& bed, const FamTable& fam, const BimTable& bim,
     for (std::size_t start = 0; start < markers; start += kTile) {
         const std::size_t width = std::min(kTile, markers - start);
         for (std::size_t offset = 0; offset < width; ++offset) {
-            const std::vector<BedGenotype>& genotype_vect = bed.nextMarker();
+            const BedMarkerGenotypes genotypes = bed.nextMarker();
             BedMarkerCoding coding =
-                codeBedMarker(genotype_vect, fam, bim.bim_marker_vect[start + offset]);
+                codeBedMarker(genotypes, fam, bim.bim_marker_vect[start + offset]);
             std::int8_t* column = &block_vect[offset * kept];
             for (std::size_t k = 0; k < kept; ++k) {
-                const auto genotype = static_cast<std::size_t>(genotype_vect[fam.kept_vect[k]]);
+                const auto genotype = static_cast<std::size_t>(genotypes[fam.kept_vect[k]]);
                 // A two-allele marker has the codes 0 to 2 and the missing -9.
                 column[k] = static_cast<std::int8_t>(coding.code_vect[genotype]);
             }

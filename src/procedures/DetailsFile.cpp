@@ -20,12 +20,13 @@ namespace {
 struct CellGrid {
     static constexpr std::size_t kNoCell = std::numeric_limits<std::size_t>::max();
 
-    const GenotypeColumn& first;
-    const GenotypeColumn* second;  ///< null for one marker
+    GenotypeColumnView first;
+    GenotypeColumnView second;  ///< empty for one marker
+    bool isPair;
     std::uint16_t rows;
     std::uint16_t cols;
 
-    bool pair() const { return second != nullptr; }
+    bool pair() const { return isPair; }
     std::size_t cells() const { return static_cast<std::size_t>(rows) * cols; }
     std::size_t subjects() const { return first.size(); }
 
@@ -33,18 +34,18 @@ struct CellGrid {
     std::size_t cellOf(std::size_t s) const {
         const GenotypeCode code1 = first[s];
         if (code1 == kMissingGenotype) return kNoCell;
-        if (second == nullptr) return static_cast<std::size_t>(code1);
-        const GenotypeCode code2 = (*second)[s];
+        if (!isPair) return static_cast<std::size_t>(code1);
+        const GenotypeCode code2 = second[s];
         if (code2 == kMissingGenotype) return kNoCell;
         return static_cast<std::size_t>(code1) * cols + static_cast<std::size_t>(code2);
     }
 };
 
 CellGrid gridOf(const Marker& m) {
-    return {tables.snp_matrix[m.i], nullptr, 1, tables.dimension_vect[m.i]};
+    return {tables.snp_matrix[m.i], {}, false, 1, tables.dimension_vect[m.i]};
 }
 CellGrid gridOf(const MarkerPair& p) {
-    return {tables.snp_matrix[p.i], &tables.snp_matrix[p.j], tables.dimension_vect[p.i],
+    return {tables.snp_matrix[p.i], tables.snp_matrix[p.j], true, tables.dimension_vect[p.i],
             tables.dimension_vect[p.j]};
 }
 
@@ -87,7 +88,7 @@ struct CellColumns {
 
 CellColumns cellColumns(const BinaryTrait& trait, const CellGrid& grid) {
     const BinaryCellCounts cells =
-        grid.pair() ? countBinaryCells(trait, grid.first, *grid.second, grid.rows, grid.cols,
+        grid.pair() ? countBinaryCells(trait, grid.first, grid.second, grid.rows, grid.cols,
                                        tables.affected_amount, tables.unaffected_amount)
                     : countBinaryCells(trait, grid.first, grid.cols, tables.affected_amount,
                                        tables.unaffected_amount);
@@ -99,7 +100,7 @@ CellColumns cellColumns(const BinaryTrait& trait, const CellGrid& grid) {
 CellColumns cellColumns(const ContinuousTrait& trait, const CellGrid& grid) {
     std::vector<GroupObject> cells(grid.cells());
     if (grid.pair()) {
-        formGroupObjects2D(trait, grid.first, *grid.second, grid.rows, grid.cols, cells.data());
+        formGroupObjects2D(trait, grid.first, grid.second, grid.rows, grid.cols, cells.data());
     } else {
         formGroupObjects1D(trait, grid.first, grid.cols, cells.data());
     }
@@ -114,7 +115,7 @@ CellColumns cellColumns(const ContinuousTrait& trait, const CellGrid& grid) {
 
 CellColumns cellColumns(const SurvivalTrait& trait, const CellGrid& grid) {
     // Single markers carry no survival statistic, and so no labels.
-    std::string labels = grid.pair() ? SurvivalTestStat::cellLabels(trait, grid.first, *grid.second,
+    std::string labels = grid.pair() ? SurvivalTestStat::cellLabels(trait, grid.first, grid.second,
                                                                     grid.rows, grid.cols)
                                      : std::string();
     const auto event = [&](std::size_t s) { return !trait[s].censoring; };
@@ -123,7 +124,7 @@ CellColumns cellColumns(const SurvivalTrait& trait, const CellGrid& grid) {
 }
 
 CellColumns cellColumns(const MultiTrait& trait, const CellGrid& grid) {
-    std::string labels = grid.pair() ? MultiTestStat::cellLabels(trait, grid.first, *grid.second,
+    std::string labels = grid.pair() ? MultiTestStat::cellLabels(trait, grid.first, grid.second,
                                                                  grid.rows, grid.cols)
                                      : MultiTestStat::cellLabels(trait, grid.first, grid.cols);
     return {std::move(labels), amountRows(grid, subjectsPerCell(grid, everySubject))};

@@ -53,29 +53,22 @@ void countSubjects(BinaryCellCounts& cells, const std::vector<std::uint16_t>& di
 }  // namespace
 
 BinaryCellCounts countBinaryCells(const std::vector<std::uint16_t>& diagnostic_vect,
-                                  const GenotypeColumn& snp1, std::uint16_t dim1,
+                                  GenotypeColumnView snp1, std::uint16_t dim1,
                                   std::uint64_t affected_amount, std::uint64_t unaffected_amount) {
     BinaryCellCounts cells(1, dim1, affected_amount, unaffected_amount);
-    countSubjects(cells, diagnostic_vect, [&](std::size_t s) {
-        const GenotypeCode code = snp1[s];
-        return code == kMissingGenotype ? std::size_t{dim1} : static_cast<std::size_t>(code);
-    });
+    withMarkerCells(snp1, std::size_t{dim1},
+                    [&](auto cellOf) { countSubjects(cells, diagnostic_vect, cellOf); });
     return cells;
 }
 
 BinaryCellCounts countBinaryCells(const std::vector<std::uint16_t>& diagnostic_vect,
-                                  const GenotypeColumn& snp1, const GenotypeColumn& snp2,
+                                  GenotypeColumnView snp1, GenotypeColumnView snp2,
                                   std::uint16_t dim1, std::uint16_t dim2,
                                   std::uint64_t affected_amount, std::uint64_t unaffected_amount) {
     BinaryCellCounts cells(dim1, dim2, affected_amount, unaffected_amount);
     const std::size_t missingCell = cells.cellCount();
-    countSubjects(cells, diagnostic_vect, [&](std::size_t s) {
-        const GenotypeCode code1 = snp1[s];
-        const GenotypeCode code2 = snp2[s];
-        return code1 == kMissingGenotype || code2 == kMissingGenotype
-                   ? missingCell
-                   : static_cast<std::size_t>(code1) * dim2 + static_cast<std::size_t>(code2);
-    });
+    withPairCells(snp1, snp2, dim2, missingCell,
+                  [&](auto cellOf) { countSubjects(cells, diagnostic_vect, cellOf); });
     return cells;
 }
 

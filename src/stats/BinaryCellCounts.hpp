@@ -38,12 +38,12 @@ struct BinaryCellCounts {
 /// Counts one marker's cells; a subject with a missing code is left out of its cell and of
 /// the totals (status 1 is affected, any other status unaffected).
 BinaryCellCounts countBinaryCells(const std::vector<std::uint16_t>& diagnostic_vect,
-                                  const GenotypeColumn& snp1, std::uint16_t dim1,
+                                  GenotypeColumnView snp1, std::uint16_t dim1,
                                   std::uint64_t affected_amount, std::uint64_t unaffected_amount);
 
 /// Counts a pair's cells; a subject missing at either marker is left out of this pair.
 BinaryCellCounts countBinaryCells(const std::vector<std::uint16_t>& diagnostic_vect,
-                                  const GenotypeColumn& snp1, const GenotypeColumn& snp2,
+                                  GenotypeColumnView snp1, GenotypeColumnView snp2,
                                   std::uint16_t dim1, std::uint16_t dim2,
                                   std::uint64_t affected_amount, std::uint64_t unaffected_amount);
 

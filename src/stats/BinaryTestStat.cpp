@@ -105,7 +105,7 @@ double cellStatistic(const BinaryCellCounts& cells, bool pair, bool verboseOptio
 }  // namespace
 
 double BinaryTestStat::computeBinary1DTestStat(const std::vector<std::uint16_t>& diagnostic_vect,
-                                               const GenotypeColumn& snp1, std::uint16_t dim1,
+                                               GenotypeColumnView snp1, std::uint16_t dim1,
                                                std::uint64_t affected_amount,
                                                std::uint64_t unaffected_amount,
                                                bool verboseOption) {
@@ -115,9 +115,9 @@ double BinaryTestStat::computeBinary1DTestStat(const std::vector<std::uint16_t>&
 }
 
 double BinaryTestStat::computeBinary2DTestStat(const std::vector<std::uint16_t>& diagnostic_vect,
-                                               const GenotypeColumn& snp1,
-                                               const GenotypeColumn& snp2, std::uint16_t dim1,
-                                               std::uint16_t dim2, std::uint64_t affected_amount,
+                                               GenotypeColumnView snp1, GenotypeColumnView snp2,
+                                               std::uint16_t dim1, std::uint16_t dim2,
+                                               std::uint64_t affected_amount,
                                                std::uint64_t unaffected_amount,
                                                bool verboseOption) {
     return computeBinary2DTestStatFromCells(
@@ -127,7 +127,7 @@ double BinaryTestStat::computeBinary2DTestStat(const std::vector<std::uint16_t>&
 }
 
 double BinaryTestStat::computeBinary2DAdjust(const std::vector<std::uint16_t>& diagnostic_vect,
-                                             const GenotypeColumn& snp1, const GenotypeColumn& snp2,
+                                             GenotypeColumnView snp1, GenotypeColumnView snp2,
                                              std::uint16_t dim1, std::uint16_t dim2,
                                              bool adjustSnp1, bool adjustSnp2,
                                              std::uint64_t affected_amount,

@@ -15,7 +15,7 @@ namespace zovek {
 class BinaryTestStat {
   public:
     static double computeBinary1DTestStat(const std::vector<std::uint16_t>& diagnostic_vect,
-                                          const GenotypeColumn& snp1, std::uint16_t dim1,
+                                          GenotypeColumnView snp1, std::uint16_t dim1,
                                           std::uint64_t affected_amount,
                                           std::uint64_t unaffected_amount, bool verboseOption);
 
@@ -25,14 +25,14 @@ class BinaryTestStat {
                                     bool verboseOption);
 
     static double computeBinary2DTestStat(const std::vector<std::uint16_t>& diagnostic_vect,
-                                          const GenotypeColumn& snp1, const GenotypeColumn& snp2,
+                                          GenotypeColumnView snp1, GenotypeColumnView snp2,
                                           std::uint16_t dim1, std::uint16_t dim2,
                                           std::uint64_t affected_amount,
                                           std::uint64_t unaffected_amount, bool verboseOption);
 
     /// Pair statistic adjusted for the main effects of `snp1` and/or `snp2`; writes nothing.
     static double computeBinary2DAdjust(const std::vector<std::uint16_t>& diagnostic_vect,
-                                        const GenotypeColumn& snp1, const GenotypeColumn& snp2,
+                                        GenotypeColumnView snp1, GenotypeColumnView snp2,
                                         std::uint16_t dim1, std::uint16_t dim2, bool adjustSnp1,
                                         bool adjustSnp2, std::uint64_t affected_amount,
                                         std::uint64_t unaffected_amount, bool verboseOption);

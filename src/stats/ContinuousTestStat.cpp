@@ -46,26 +46,25 @@ bool associationHypothesis() { return settings.hypothesisOption == HypothesisOpt
 }  // namespace
 
 double ContinuousTestStat::computeContinuous1DTestStat(const std::vector<double>& diagnostic_vect,
-                                                       const GenotypeColumn& snp1,
-                                                       std::uint16_t dim1, bool verboseOption) {
+                                                       GenotypeColumnView snp1, std::uint16_t dim1,
+                                                       bool verboseOption) {
     SmallBuffer<GroupObject, kSmallCells> student_matrix(dim1);
     formGroupObjects1D(diagnostic_vect, snp1, dim1, student_matrix.data());
     return computeContinuous1DFromCells(student_matrix.data(), dim1, verboseOption);
 }
 
 double ContinuousTestStat::computeContinuous2DTestStat(const std::vector<double>& diagnostic_vect,
-                                                       const GenotypeColumn& snp1,
-                                                       const GenotypeColumn& snp2,
-                                                       std::uint16_t dim1, std::uint16_t dim2,
-                                                       bool verboseOption) {
+                                                       GenotypeColumnView snp1,
+                                                       GenotypeColumnView snp2, std::uint16_t dim1,
+                                                       std::uint16_t dim2, bool verboseOption) {
     SmallBuffer<GroupObject, kSmallCells> student_matrix(static_cast<std::size_t>(dim1) * dim2);
     formGroupObjects2D(diagnostic_vect, snp1, snp2, dim1, dim2, student_matrix.data());
     return computeContinuous2DFromCells(student_matrix.data(), dim1, dim2, verboseOption);
 }
 
 double ContinuousTestStat::computeContinuous2DAdjust(const std::vector<double>& diagnostic_vect,
-                                                     const GenotypeColumn& snp1,
-                                                     const GenotypeColumn& snp2, std::uint16_t dim1,
+                                                     GenotypeColumnView snp1,
+                                                     GenotypeColumnView snp2, std::uint16_t dim1,
                                                      std::uint16_t dim2, bool adjustSnp1,
                                                      bool adjustSnp2, bool verboseOption) {
     SmallBuffer<GroupObject, kSmallCells> student_matrix(static_cast<std::size_t>(dim1) * dim2);

@@ -15,16 +15,16 @@ namespace zovek {
 class ContinuousTestStat {
   public:
     static double computeContinuous1DTestStat(const std::vector<double>& diagnostic_vect,
-                                              const GenotypeColumn& snp1, std::uint16_t dim1,
+                                              GenotypeColumnView snp1, std::uint16_t dim1,
                                               bool verboseOption);
 
     static double computeContinuous2DTestStat(const std::vector<double>& diagnostic_vect,
-                                              const GenotypeColumn& snp1,
-                                              const GenotypeColumn& snp2, std::uint16_t dim1,
-                                              std::uint16_t dim2, bool verboseOption);
+                                              GenotypeColumnView snp1, GenotypeColumnView snp2,
+                                              std::uint16_t dim1, std::uint16_t dim2,
+                                              bool verboseOption);
 
     static double computeContinuous2DAdjust(const std::vector<double>& diagnostic_vect,
-                                            const GenotypeColumn& snp1, const GenotypeColumn& snp2,
+                                            GenotypeColumnView snp1, GenotypeColumnView snp2,
                                             std::uint16_t dim1, std::uint16_t dim2, bool adjustSnp1,
                                             bool adjustSnp2, bool verboseOption);
 

@@ -34,20 +34,19 @@ void printGroupObject(std::ostream& out, const GroupObject& cell) {
 
 }  // namespace
 
-void formGroupObjects1D(const std::vector<double>& diagnostic_vect, const GenotypeColumn& snp1,
+void formGroupObjects1D(const std::vector<double>& diagnostic_vect, GenotypeColumnView snp1,
                         std::uint16_t dim1, GroupObject* student_matrix) {
-    formGroupObjects(diagnostic_vect, snp1.size(), dim1, student_matrix, [&](std::size_t s) {
-        return snp1[s] == kMissingGenotype ? -1L : static_cast<long>(snp1[s]);
+    withMarkerCells(snp1, -1L, [&](auto cellOf) {
+        formGroupObjects(diagnostic_vect, snp1.size(), dim1, student_matrix, cellOf);
     });
 }
 
-void formGroupObjects2D(const std::vector<double>& diagnostic_vect, const GenotypeColumn& snp1,
-                        const GenotypeColumn& snp2, std::uint16_t dim1, std::uint16_t dim2,
+void formGroupObjects2D(const std::vector<double>& diagnostic_vect, GenotypeColumnView snp1,
+                        GenotypeColumnView snp2, std::uint16_t dim1, std::uint16_t dim2,
                         GroupObject* student_matrix) {
     const std::size_t count = static_cast<std::size_t>(dim1) * dim2;
-    formGroupObjects(diagnostic_vect, snp1.size(), count, student_matrix, [&](std::size_t s) {
-        if (snp1[s] == kMissingGenotype || snp2[s] == kMissingGenotype) return -1L;
-        return static_cast<long>(snp1[s]) * dim2 + snp2[s];
+    withPairCells(snp1, snp2, dim2, -1L, [&](auto cellOf) {
+        formGroupObjects(diagnostic_vect, snp1.size(), count, student_matrix, cellOf);
     });
 }
 

@@ -21,13 +21,13 @@ struct GroupObject {
 
 /// Fills the `dim1` cells of one marker: a pass for sizes and sums, then one for the squared
 /// deviations, subjects in input order, missing codes skipped.
-void formGroupObjects1D(const std::vector<double>& diagnostic_vect, const GenotypeColumn& snp1,
+void formGroupObjects1D(const std::vector<double>& diagnostic_vect, GenotypeColumnView snp1,
                         std::uint16_t dim1, GroupObject* student_matrix);
 
 /// Fills the `dim1` × `dim2` cells of a pair, cell (r, c) at r × `dim2` + c; a subject missing
 /// at either marker is skipped.
-void formGroupObjects2D(const std::vector<double>& diagnostic_vect, const GenotypeColumn& snp1,
-                        const GenotypeColumn& snp2, std::uint16_t dim1, std::uint16_t dim2,
+void formGroupObjects2D(const std::vector<double>& diagnostic_vect, GenotypeColumnView snp1,
+                        GenotypeColumnView snp2, std::uint16_t dim1, std::uint16_t dim2,
                         GroupObject* student_matrix);
 
 /// Diagnostics: one line per cell, "<code> size=<n> average=<mean> variance numerator=<varnum>".

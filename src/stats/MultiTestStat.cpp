@@ -249,17 +249,20 @@ MultiScratch& formCellSummaries(const MultiTraitMatrix& diagnostic_matrix, std::
     return s;
 }
 
-/// The cell of each subject of one marker, -1 for a missing code.
-auto markerCellOf(const GenotypeColumn& snp1) {
-    return [&snp1](std::size_t i) -> long { return snp1[i] == kMissingGenotype ? -1 : snp1[i]; };
+/// The cell summaries of one marker.
+MultiScratch& markerCellSummaries(const MultiTraitMatrix& diagnostic_matrix,
+                                  GenotypeColumnView snp1, std::uint16_t dim1) {
+    return withMarkerCells(snp1, -1L, [&](auto cellOf) -> MultiScratch& {
+        return formCellSummaries(diagnostic_matrix, snp1.size(), cellOf, 1, dim1);
+    });
 }
 
-/// The cell of each subject of a pair, -1 for a code missing at either marker.
-auto pairCellOf(const GenotypeColumn& snp1, const GenotypeColumn& snp2, std::uint16_t dim2) {
-    return [&snp1, &snp2, dim2](std::size_t i) -> long {
-        if (snp1[i] == kMissingGenotype || snp2[i] == kMissingGenotype) return -1;
-        return static_cast<long>(snp1[i]) * dim2 + snp2[i];
-    };
+/// The cell summaries of a pair.
+MultiScratch& pairCellSummaries(const MultiTraitMatrix& diagnostic_matrix, GenotypeColumnView snp1,
+                                GenotypeColumnView snp2, std::uint16_t dim1, std::uint16_t dim2) {
+    return withPairCells(snp1, snp2, dim2, -1L, [&](auto cellOf) -> MultiScratch& {
+        return formCellSummaries(diagnostic_matrix, snp1.size(), cellOf, dim1, dim2);
+    });
 }
 
 /// The labels of the cells formed in `s`.
@@ -272,33 +275,29 @@ std::string labelsOfCells(MultiScratch& s) {
 }  // namespace
 
 double MultiTestStat::computeMulti1DTestStat(const MultiTraitMatrix& diagnostic_matrix,
-                                             const GenotypeColumn& snp1, std::uint16_t dim1,
+                                             GenotypeColumnView snp1, std::uint16_t dim1,
                                              bool verboseOption) {
-    MultiScratch& s =
-        formCellSummaries(diagnostic_matrix, snp1.size(), markerCellOf(snp1), 1, dim1);
+    MultiScratch& s = markerCellSummaries(diagnostic_matrix, snp1, dim1);
     return statisticFromCells(s.student_matrix.data(), 1, dim1, verboseOption);
 }
 
 double MultiTestStat::computeMulti2DTestStat(const MultiTraitMatrix& diagnostic_matrix,
-                                             const GenotypeColumn& snp1, const GenotypeColumn& snp2,
+                                             GenotypeColumnView snp1, GenotypeColumnView snp2,
                                              std::uint16_t dim1, std::uint16_t dim2,
                                              bool verboseOption) {
-    MultiScratch& s = formCellSummaries(diagnostic_matrix, snp1.size(),
-                                        pairCellOf(snp1, snp2, dim2), dim1, dim2);
+    MultiScratch& s = pairCellSummaries(diagnostic_matrix, snp1, snp2, dim1, dim2);
     return statisticFromCells(s.student_matrix.data(), dim1, dim2, verboseOption);
 }
 
 std::string MultiTestStat::cellLabels(const MultiTraitMatrix& diagnostic_matrix,
-                                      const GenotypeColumn& snp1, std::uint16_t dim1) {
-    return labelsOfCells(
-        formCellSummaries(diagnostic_matrix, snp1.size(), markerCellOf(snp1), 1, dim1));
+                                      GenotypeColumnView snp1, std::uint16_t dim1) {
+    return labelsOfCells(markerCellSummaries(diagnostic_matrix, snp1, dim1));
 }
 
 std::string MultiTestStat::cellLabels(const MultiTraitMatrix& diagnostic_matrix,
-                                      const GenotypeColumn& snp1, const GenotypeColumn& snp2,
+                                      GenotypeColumnView snp1, GenotypeColumnView snp2,
                                       std::uint16_t dim1, std::uint16_t dim2) {
-    return labelsOfCells(formCellSummaries(diagnostic_matrix, snp1.size(),
-                                           pairCellOf(snp1, snp2, dim2), dim1, dim2));
+    return labelsOfCells(pairCellSummaries(diagnostic_matrix, snp1, snp2, dim1, dim2));
 }
 
 double MultiTestStat::computeMulti1DFromCells(const MultiTraitGroupObject* student_matrix,

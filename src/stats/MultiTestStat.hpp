@@ -22,20 +22,20 @@ struct MultiTraitGroupObject {
 class MultiTestStat {
   public:
     static double computeMulti1DTestStat(const MultiTraitMatrix& diagnostic_matrix,
-                                         const GenotypeColumn& snp1, std::uint16_t dim1,
+                                         GenotypeColumnView snp1, std::uint16_t dim1,
                                          bool verboseOption);
 
     static double computeMulti2DTestStat(const MultiTraitMatrix& diagnostic_matrix,
-                                         const GenotypeColumn& snp1, const GenotypeColumn& snp2,
+                                         GenotypeColumnView snp1, GenotypeColumnView snp2,
                                          std::uint16_t dim1, std::uint16_t dim2,
                                          bool verboseOption);
 
     /// The labels the statistic gives the cells of one marker or a pair, row after row as
     /// "--verbose" prints them.
     static std::string cellLabels(const MultiTraitMatrix& diagnostic_matrix,
-                                  const GenotypeColumn& snp1, std::uint16_t dim1);
+                                  GenotypeColumnView snp1, std::uint16_t dim1);
     static std::string cellLabels(const MultiTraitMatrix& diagnostic_matrix,
-                                  const GenotypeColumn& snp1, const GenotypeColumn& snp2,
+                                  GenotypeColumnView snp1, GenotypeColumnView snp2,
                                   std::uint16_t dim1, std::uint16_t dim2);
 
     /// The one-marker statistic from its `dim1` cell summaries (every `sum_vect` of size T).

@@ -123,30 +123,33 @@ double contrastGroups(const std::vector<SurvivalGroupObject>& group_vect,
 /// The subjects of a pair's cells in the time order `time_order`, those missing at either marker
 /// left out, and the size of every cell.
 void formCellSubjects(const std::vector<SurvivalObject>& diagnostic_vect,
-                      const std::vector<std::uint32_t>& time_order, const GenotypeColumn& snp1,
-                      const GenotypeColumn& snp2, std::uint16_t dim1, std::uint16_t dim2,
+                      const std::vector<std::uint32_t>& time_order, GenotypeColumnView snp1,
+                      GenotypeColumnView snp2, std::uint16_t dim1, std::uint16_t dim2,
                       std::vector<SurvivalGroupObject>& group_vect,
                       std::vector<std::uint64_t>& groups_size_vect) {
     groups_size_vect.assign(static_cast<std::size_t>(dim1) * dim2, 0);
     group_vect.resize(diagnostic_vect.size());
     // Fields are written one by one: a whole-record copy of a freshly built record stalls.
     SurvivalGroupObject* next = group_vect.data();
-    for (std::uint32_t i : time_order) {
-        if (snp1[i] == kMissingGenotype || snp2[i] == kMissingGenotype) continue;
-        const auto group = static_cast<std::uint16_t>(snp1[i] * dim2 + snp2[i]);
-        next->time = diagnostic_vect[i].time;
-        next->censoring = diagnostic_vect[i].censoring;
-        next->group = group;
-        ++next;
-        ++groups_size_vect[group];
-    }
+    withPairCells(snp1, snp2, dim2, -1L, [&](auto cellOf) {
+        for (std::uint32_t i : time_order) {
+            const long cell = cellOf(i);
+            if (cell < 0) continue;
+            const auto group = static_cast<std::uint16_t>(cell);
+            next->time = diagnostic_vect[i].time;
+            next->censoring = diagnostic_vect[i].censoring;
+            next->group = group;
+            ++next;
+            ++groups_size_vect[group];
+        }
+    });
     group_vect.resize(static_cast<std::size_t>(next - group_vect.data()));
 }
 
 }  // namespace
 
 double SurvivalTestStat::computeSurvival1DTestStat(const std::vector<SurvivalObject>&,
-                                                   const GenotypeColumn&, std::uint16_t, bool) {
+                                                   GenotypeColumnView, std::uint16_t, bool) {
     return 0.0;
 }
 
@@ -160,17 +163,16 @@ void SurvivalTestStat::orderByTime(const std::vector<SurvivalObject>& diagnostic
 }
 
 double SurvivalTestStat::computeSurvival2DTestStat(
-    const std::vector<SurvivalObject>& diagnostic_vect, const GenotypeColumn& snp1,
-    const GenotypeColumn& snp2, std::uint16_t dim1, std::uint16_t dim2, bool verboseOption) {
+    const std::vector<SurvivalObject>& diagnostic_vect, GenotypeColumnView snp1,
+    GenotypeColumnView snp2, std::uint16_t dim1, std::uint16_t dim2, bool verboseOption) {
     return computeSurvival2DTestStatInTimeOrder(diagnostic_vect, timeOrder(diagnostic_vect), snp1,
                                                 snp2, dim1, dim2, verboseOption);
 }
 
 double SurvivalTestStat::computeSurvival2DTestStatInTimeOrder(
     const std::vector<SurvivalObject>& diagnostic_vect,
-    const std::vector<std::uint32_t>& time_order, const GenotypeColumn& snp1,
-    const GenotypeColumn& snp2, std::uint16_t dim1, std::uint16_t dim2, bool verboseOption,
-    LogrankWalker walker) {
+    const std::vector<std::uint32_t>& time_order, GenotypeColumnView snp1, GenotypeColumnView snp2,
+    std::uint16_t dim1, std::uint16_t dim2, bool verboseOption, LogrankWalker walker) {
     thread_local std::vector<SurvivalGroupObject> group_vect;
     thread_local std::vector<std::uint64_t> groups_size_vect;
     thread_local std::vector<char> hlo_matrix;
@@ -183,7 +185,7 @@ double SurvivalTestStat::computeSurvival2DTestStatInTimeOrder(
 }
 
 std::string SurvivalTestStat::cellLabels(const std::vector<SurvivalObject>& diagnostic_vect,
-                                         const GenotypeColumn& snp1, const GenotypeColumn& snp2,
+                                         GenotypeColumnView snp1, GenotypeColumnView snp2,
                                          std::uint16_t dim1, std::uint16_t dim2) {
     std::vector<SurvivalGroupObject> group_vect;
     std::vector<std::uint64_t> groups_size_vect;

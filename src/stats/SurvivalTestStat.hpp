@@ -17,11 +17,11 @@ class SurvivalTestStat {
   public:
     /// Single markers carry no survival statistic: always 0, nothing written.
     static double computeSurvival1DTestStat(const std::vector<SurvivalObject>& diagnostic_vect,
-                                            const GenotypeColumn& snp1, std::uint16_t dim1,
+                                            GenotypeColumnView snp1, std::uint16_t dim1,
                                             bool verboseOption);
 
     static double computeSurvival2DTestStat(const std::vector<SurvivalObject>& diagnostic_vect,
-                                            const GenotypeColumn& snp1, const GenotypeColumn& snp2,
+                                            GenotypeColumnView snp1, GenotypeColumnView snp2,
                                             std::uint16_t dim1, std::uint16_t dim2,
                                             bool verboseOption);
 
@@ -30,14 +30,14 @@ class SurvivalTestStat {
     /// `walker` makes the logrank walks; any walker of `walkLogrank`'s sums gives the same.
     static double computeSurvival2DTestStatInTimeOrder(
         const std::vector<SurvivalObject>& diagnostic_vect,
-        const std::vector<std::uint32_t>& time_order, const GenotypeColumn& snp1,
-        const GenotypeColumn& snp2, std::uint16_t dim1, std::uint16_t dim2, bool verboseOption,
+        const std::vector<std::uint32_t>& time_order, GenotypeColumnView snp1,
+        GenotypeColumnView snp2, std::uint16_t dim1, std::uint16_t dim2, bool verboseOption,
         LogrankWalker walker = walkLogrank);
 
     /// The labels the statistic gives the pair's cells, row after row as "--verbose" prints
     /// them.
     static std::string cellLabels(const std::vector<SurvivalObject>& diagnostic_vect,
-                                  const GenotypeColumn& snp1, const GenotypeColumn& snp2,
+                                  GenotypeColumnView snp1, GenotypeColumnView snp2,
                                   std::uint16_t dim1, std::uint16_t dim2);
 
     /// Fills `time_order` with the subject indices of `diagnostic_vect` in ascending time. Any

@@ -1,6 +1,8 @@
 // Analyses straight from a PLINK binary fileset ("--bfile", with the fam file's phenotypes or
 // "--pheno") against the same data converted to a data file first: the result, top and
 // permutation files and the standard output must be the very same bytes, for every data type.
+#include <random>
+
 #include "SameAnalysis.hpp"
 
 namespace zovek_test {
@@ -211,6 +213,113 @@ TEST_F(BinaryFilesetInput, TheResultIsNamedAfterThePrefix) {
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_TRUE(exists("study_output.txt")) << given;
         fs::remove(dir / "study_output.txt");
+    }
+}
+
+/// Filesets written by the test itself: individual counts that end within a byte and within a
+/// word, markers with every call missing, monomorphic ones, heterozygotes only, and alleles as
+/// frequent as each other.
+class WrittenFileset : public SameAnalysis {
+  protected:
+    /// `individuals` founders alternating affected and unaffected, the sex alternating too;
+    /// `withoutPhenotype` of them (every seventh from the third) with phenotype -9.
+    void writeFileset(const std::string& name, std::size_t individuals,
+                      std::size_t withoutPhenotype) {
+        std::mt19937 generator(static_cast<unsigned>(individuals));
+        std::string fam;
+        std::size_t missing = 0;
+        for (std::size_t k = 0; k < individuals; ++k) {
+            const bool dropped = missing < withoutPhenotype && k % 7 == 3;
+            missing += dropped;
+            fam += "f" + std::to_string(k) + " i" + std::to_string(k) + " 0 0 " +
+                   std::to_string(1 + k % 2) + " " +
+                   (dropped ? "-9" : std::to_string(1 + k % 3 % 2)) + "\n";
+        }
+        write(name + ".fam", fam);
+        // Genotype letters: '1', '2' homozygous for the bim allele of column 5 or 6, 'h'
+        // heterozygous, '-' missing; "r" marks a random marker.
+        const std::vector<std::string> kinds = {"r", "-",   "2", "h",  "r",
+                                                "1", "tie", "r", "12", "r"};
+        std::string bim;
+        std::string bed = "\x6c\x1b\x01";
+        for (std::size_t m = 0; m < kinds.size(); ++m) {
+            bim += (m % 4 == 3 ? "X" : "1") + std::string(" rs") + std::to_string(m) + " 0 " +
+                   std::to_string(100 + m) + " A G\n";
+            std::string letters;
+            for (std::size_t k = 0; k < individuals; ++k) {
+                const std::string& kind = kinds[m];
+                if (kind == "r") {
+                    letters += "12h-12h1"[generator() % 8];
+                } else if (kind == "tie") {
+                    letters += k == 0 ? 'h' : k % 2 == 0 ? '1' : '2';  // first heterozygous
+                } else {
+                    letters += kind[k % kind.size()];
+                }
+            }
+            for (std::size_t start = 0; start < individuals; start += 4) {
+                unsigned byte = 0;
+                for (std::size_t k = start; k < std::min(individuals, start + 4); ++k) {
+                    const char letter = letters[k];
+                    const unsigned bits = letter == '1'   ? 0
+                                          : letter == '-' ? 1
+                                          : letter == 'h' ? 2
+                                                          : 3;
+                    byte |= bits << (2 * (k - start));
+                }
+                bed += static_cast<char>(byte);
+            }
+        }
+        write(name + ".bim", bim);
+        write(name + ".bed", bed);
+    }
+};
+
+TEST_F(WrittenFileset, OddSizesAndSpecialMarkersGiveTheConvertedAnalysis) {
+    struct Case {
+        std::size_t individuals;
+        std::size_t withoutPhenotype;
+    };
+    for (const Case c : {Case{61, 0}, Case{97, 0}, Case{64, 0}, Case{70, 2}}) {
+        const std::string name =
+            "w" + std::to_string(c.individuals) + "_" + std::to_string(c.withoutPhenotype);
+        writeFileset(name, c.individuals, c.withoutPhenotype);
+        const RunResult conversion = run({"--plink2zovek", "-bfile", name, "-o", name + ".txt",
+                                          "-tr", name + "_tr.txt", "--binary"});
+        ASSERT_EQ(conversion.status, 0) << conversion.out;
+        for (const Args& options :
+             {with(kPairs, {"--binary"}),
+              Args{"--maxT", "-d", "1", "--binary", "--hlo-mode", "--one-cell-approach", "--h-vs-l",
+                   "-m", "3", "-n", "6"}}) {
+            EXPECT_EQ(outputs(options, {"--bfile", name}, name + "_direct"),
+                      outputs(options, {name + ".txt"}, name + "_converted"))
+                << name;
+        }
+        // Survival subjects are put in the order of their times after the markers are read:
+        // the packed columns follow.
+        const auto fam = splitLines(read(name + ".fam"));
+        const auto rows = splitLines(read(name + ".txt"));
+        std::string pheno;
+        std::string data = "time status";
+        for (std::size_t f = 1; f < rows[0].size(); ++f) data += ' ' + rows[0][f];
+        data += '\n';
+        std::size_t row = 1;
+        for (std::size_t k = 0; k < fam.size(); ++k) {
+            if (fam[k][5] == "-9") continue;
+            const std::string time = std::to_string((k * 37) % 23) + ".5";
+            const std::string status = std::to_string(k % 3 == 0 ? 0 : 1);
+            pheno += fam[k][0] + ' ' + fam[k][1] + ' ' + time + ' ' + status + '\n';
+            data += time + ' ' + status;
+            for (std::size_t f = 1; f < rows[row].size(); ++f) data += ' ' + rows[row][f];
+            data += '\n';
+            ++row;
+        }
+        write(name + "_pheno.txt", pheno);
+        write(name + "_survival.txt", data);
+        const Args survival = with(kPairs, {"--survival"});
+        EXPECT_EQ(outputs(survival, {"--pheno", name + "_pheno.txt", "--bfile", name},
+                          name + "_survival_direct"),
+                  outputs(survival, {name + "_survival.txt"}, name + "_survival_converted"))
+            << name;
     }
 }
 

@@ -73,7 +73,7 @@ std::string describeTables() {
         list("multi", std::vector<double>(multi.row(row), multi.row(row) + multi.traitAmount()));
     }
     list("names", tables.snp_names);
-    for (const GenotypeColumn& column : tables.snp_matrix) {
+    for (const GenotypeColumnView column : tables.snp_matrix) {
         list("codes", std::vector<int>(column.begin(), column.end()));
     }
     list("dimensions", tables.dimension_vect);
@@ -332,6 +332,32 @@ TEST_F(DataFileReaderTest, LinesAcrossAndLongerThanAReadBlock) {
     EXPECT_EQ(tablesOf(DataTypeOption::Binary, gzipped(text)), plain);
     EXPECT_EQ(tablesOf(DataTypeOption::Binary, gzippedMembers(text, {5, 5, 3u << 20, 7u << 20})),
               plain);
+}
+
+TEST_F(DataFileReaderTest, ColumnsWidenWhenALargerCodeArrivesLate) {
+    // Blocks of 512 lines go into the columns packed; a code above 2 in the second block, in
+    // the first line and in the last line widens its column, which keeps every code before it.
+    const std::size_t subjects = 1301;  // not a multiple of 4
+    std::vector<GenotypeColumn> expected(5);
+    std::string text = "T a b c d e\n";
+    for (std::size_t s = 0; s < subjects; ++s) {
+        const GenotypeCode base = static_cast<GenotypeCode>(s % 3);
+        const GenotypeCode codes[5] = {base, static_cast<GenotypeCode>(s == 1000 ? 3 : (s + 1) % 3),
+                                       static_cast<GenotypeCode>(s == 0 ? 5 : s % 2),
+                                       static_cast<GenotypeCode>(s == subjects - 1 ? 4 : 2),
+                                       kMissingGenotype};
+        text += std::to_string(s % 2);
+        for (std::size_t m = 0; m < 5; ++m) {
+            text += " " + std::to_string(codes[m]);
+            expected[m].push_back(codes[m]);
+        }
+        text += "\n";
+    }
+    read(DataTypeOption::Binary, text);
+    EXPECT_TRUE(tables.snp_matrix == expected);
+    const std::vector<bool> packed = {true, false, false, false, true};
+    for (std::size_t m = 0; m < 5; ++m) EXPECT_EQ(tables.snp_matrix[m].isPacked(), packed[m]) << m;
+    EXPECT_EQ(tables.dimension_vect, (std::vector<std::uint16_t>{3, 4, 6, 5, 1}));
 }
 
 struct GoodFile {

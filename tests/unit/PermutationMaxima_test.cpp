@@ -85,11 +85,14 @@ class PermutationMaximaTest : public ProcedureTest {
         std::uniform_real_distribution<double> uniform(0.0, 1.0);
         std::normal_distribution<double> noise(0.0, 1.0);
         auto& t = tables;
-        for (GenotypeColumn& column : t.snp_matrix) {
-            for (GenotypeCode& code : column) {
+        std::vector<GenotypeColumn> columns;
+        for (const GenotypeColumnView column : t.snp_matrix) {
+            columns.push_back(column.codes());
+            for (GenotypeCode& code : columns.back()) {
                 if (uniform(generator) < 0.04) code = kMissingGenotype;
             }
         }
+        t.snp_matrix = columns;
         t.multi_diagnostic_matrix = MultiTraitMatrix(2);
         for (std::size_t s = 0; s < 90; ++s) {
             const int risk =

@@ -317,16 +317,23 @@ class RandomFilesetTest : public PlinkBinaryConvertorTest {
     /// the text conversion of the pedigree and map files that `recode` writes from the fileset
     /// "r", and compares the outputs. Returns the number of markers whose major allele the
     /// heterozygote order decides.
+    /// With `everyoneKept`, no individual's phenotype is missing.
     template <typename Recode>
-    int compareWithRecoding(unsigned seed, std::uint8_t padding, Recode recode) const {
+    int compareWithRecoding(unsigned seed, std::uint8_t padding, Recode recode,
+                            const std::vector<RandomCase>& cases = kRandomCases,
+                            bool everyoneKept = false) const {
         std::mt19937 generator(seed);
         int ties = 0;
-        for (const RandomCase& c : kRandomCases) {
+        for (const RandomCase& c : cases) {
             SCOPED_TRACE(std::to_string(c.individuals) + " individuals");
             Fileset fileset = randomFileset(generator, c.individuals, c.markers, c.type);
-            Individual& first = fileset.individuals[0];  // kept, so that the data file has a line
-            first.phenotype = c.type == DataTypeOption::Binary ? "2" : "2.25";
-            first.missing = false;
+            for (std::size_t k = 0; k < fileset.individuals.size(); ++k) {
+                // The first is kept, so that the data file has a line.
+                if (k > 0 && !everyoneKept) break;
+                Individual& individual = fileset.individuals[k];
+                individual.phenotype = c.type == DataTypeOption::Binary ? "2" : "2.25";
+                individual.missing = false;
+            }
             ties += heterozygousTies(fileset);
             writeFileset("r", fileset, padding);
             recode(fileset);
@@ -354,6 +361,24 @@ TEST_F(RandomFilesetTest, MatchTheTextConversionOfPlinkRecoding) {
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     });
     EXPECT_GT(ties, 10);
+}
+
+TEST_F(RandomFilesetTest, EveryoneKeptMatchesTheTextConversionOfTheirModelledRecoding) {
+    // With every individual kept, the bed bytes are read whole words at a time: 33, 97 and 130
+    // individuals end within a word, 64 and 96 on its end.
+    const std::vector<RandomCase> cases = {{33, 150, DataTypeOption::Binary},
+                                           {64, 100, DataTypeOption::Continuous},
+                                           {96, 100, DataTypeOption::Binary},
+                                           {97, 120, DataTypeOption::Binary},
+                                           {130, 100, DataTypeOption::Continuous}};
+    const int ties = compareWithRecoding(
+        77, 2,
+        [this](const Fileset& fileset) {
+            write("r.ped", recodedPedigree(fileset));
+            write("r.map", bimFile(fileset));
+        },
+        cases, true);
+    EXPECT_GT(ties, 3);
 }
 
 struct RefusedFileset {

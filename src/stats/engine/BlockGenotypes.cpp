@@ -1,27 +1,27 @@
 // Bit-packing of the genotype columns, once per run.
 #include "stats/engine/BlockGenotypes.hpp"
 
+#include "stats/engine/CodeWords.hpp"
+
 namespace zovek {
 
 BlockGenotypes::BlockGenotypes(const InputTables& tables)
-    : subjects_(tables.snp_matrix.empty() ? 0 : tables.snp_matrix.front().size()),
+    : subjects_(tables.snp_matrix.empty() ? 0 : tables.snp_matrix[0].size()),
       words_((subjects_ + 63) / 64),
       dims_(tables.dimension_vect),
       covered_(tables.snp_matrix.size(), false),
       bits_(tables.snp_matrix.size() * kCodes * words_, 0) {
     for (std::size_t i = 0; i < tables.snp_matrix.size(); ++i) {
-        const GenotypeColumn& column = tables.snp_matrix[i];
-        bool covered = dims_[i] <= kCodes && column.size() == subjects_;
-        for (std::size_t s = 0; covered && s < subjects_; ++s) {
-            const GenotypeCode code = column[s];
-            if (code == kMissingGenotype) continue;
-            if (code < 0 || code >= static_cast<GenotypeCode>(dims_[i])) {
-                covered = false;
-                break;
-            }
-            bits_[(i * kCodes + code) * words_ + s / 64] |= std::uint64_t{1} << (s % 64);
+        const GenotypeColumnView column = tables.snp_matrix[i];
+        if (dims_[i] > kCodes || column.size() != subjects_ || !codesBelow(column, dims_[i])) {
+            continue;
         }
-        covered_[i] = covered;
+        forEachCodeWord(column, [&](std::size_t w, const CodeWord& codes) {
+            for (unsigned code = 0; code < dims_[i]; ++code) {
+                bits_[(i * kCodes + code) * words_ + w] = codes.code[code];
+            }
+        });
+        covered_[i] = true;
     }
 }
 

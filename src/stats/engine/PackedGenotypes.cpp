@@ -1,19 +1,10 @@
 // Packing of the genotype columns into per-code bitsets.
 #include "stats/engine/PackedGenotypes.hpp"
 
+#include "app/TwoBitFieldCounts.hpp"
+#include "stats/engine/CodeWords.hpp"
+
 namespace zovek {
-namespace {
-
-// Whether every code of `column` is missing or a category below `dimension`.
-bool packable(const GenotypeColumn& column, std::uint16_t dimension) {
-    if (dimension == 0 || dimension > PackedGenotypes::kMaxCodes) return false;
-    for (const GenotypeCode code : column) {
-        if (code != kMissingGenotype && (code < 0 || code >= dimension)) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 PackedGenotypes::PackedGenotypes(const InputTables& tables) {
     const std::size_t markerAmount = tables.snp_matrix.size();
@@ -21,31 +12,54 @@ PackedGenotypes::PackedGenotypes(const InputTables& tables) {
     words_ = (subjects_ + 63) / 64;
     markers_.resize(markerAmount);
 
+    // A slot for every marker that may be packed; the codes decide as they are packed.
     std::size_t slots = 0;
     for (std::size_t m = 0; m < markerAmount; ++m) {
-        const GenotypeColumn& column = tables.snp_matrix[m];
         markers_[m].dimension = tables.dimension_vect[m];
-        if (column.size() == subjects_ && packable(column, markers_[m].dimension)) {
+        const std::uint16_t dimension = markers_[m].dimension;
+        if (tables.snp_matrix[m].size() == subjects_ && dimension != 0 && dimension <= kMaxCodes) {
             markers_[m].slot = slots++;
         }
     }
-    bits_.assign(slots * kBitsetsPerMarker * words_, 0);
+    // Every word of a slot is written below; a slot whose marker turns out not to be packed
+    // is never read.
+    bits_ = allocateLargePages<std::uint64_t>(slots * kBitsetsPerMarker * words_);
 
     for (std::size_t m = 0; m < markerAmount; ++m) {
         MarkerInfo& info = markers_[m];
         if (info.slot == kNoSlot) continue;
-        std::uint64_t* markerBits = bits_.data() + info.slot * kBitsetsPerMarker * words_;
-        const GenotypeColumn& column = tables.snp_matrix[m];
-        for (std::size_t s = 0; s < subjects_; ++s) {
-            const std::uint64_t bit = std::uint64_t{1} << (s % 64);
-            const GenotypeCode code = column[s];
-            if (code == kMissingGenotype) {
-                markerBits[2 * words_ + s / 64] |= bit;
-                ++info.missingCount;
-                continue;
+        std::uint64_t* markerBits = bits_.get() + info.slot * kBitsetsPerMarker * words_;
+        const GenotypeColumnView column = tables.snp_matrix[m];
+        bool outside = false;
+        forEachCodeWord(column, [&](std::size_t w, const CodeWord& codes) {
+            outside = outside || codes.wider;
+            for (std::uint16_t code = info.dimension; code < kMaxCodes; ++code) {
+                outside = outside || codes.code[code] != 0;
             }
-            ++info.codeCounts[code];
-            if (code < 2) markerBits[code * words_ + s / 64] |= bit;
+            markerBits[w] = codes.code[0];
+            markerBits[words_ + w] = codes.code[1];
+            markerBits[2 * words_ + w] = codes.missing;
+        });
+        if (outside) {
+            info = MarkerInfo{kNoSlot, info.dimension};
+            continue;
+        }
+        // A packed column's two-bit values are its codes, 3 for a missing genotype; a wide
+        // column with codes below 3 is counted code by code.
+        if (column.isPacked()) {
+            const auto counts = countTwoBitFields(column.packedData(), subjects_);
+            for (std::uint16_t code = 0; code < kMaxCodes; ++code) {
+                info.codeCounts[code] = counts[code];
+            }
+            info.missingCount = counts[kPackedMissing];
+        } else {
+            for (const GenotypeCode code : column) {
+                if (code == kMissingGenotype) {
+                    ++info.missingCount;
+                } else {
+                    ++info.codeCounts[code];
+                }
+            }
         }
     }
 }

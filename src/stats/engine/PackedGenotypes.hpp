@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/InputTables.hpp"
+#include "app/LargePages.hpp"
 
 namespace zovek {
 
@@ -55,13 +56,13 @@ class PackedGenotypes {
     };
 
     const std::uint64_t* bits(std::uint64_t marker) const {
-        return bits_.data() + markers_[marker].slot * kBitsetsPerMarker * words_;
+        return bits_.get() + markers_[marker].slot * kBitsetsPerMarker * words_;
     }
 
     std::size_t subjects_ = 0;
     std::size_t words_ = 0;
     std::vector<MarkerInfo> markers_;
-    std::vector<std::uint64_t> bits_;
+    LargePageArray<std::uint64_t> bits_;
 };
 
 }  // namespace zovek

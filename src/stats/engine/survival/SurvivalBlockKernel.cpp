@@ -21,12 +21,12 @@ constexpr std::size_t kLaneGroup = 8;
 
 /// The cells of a pair for the lane walks: false when the pair has too many cells or a code
 /// outside its marker's categories, which the lane walks leave to the statistic itself.
-bool formLaneCells(const GenotypeColumn& snp1, const GenotypeColumn& snp2, std::uint16_t dim1,
-                   std::uint16_t dim2, std::vector<std::uint32_t>& cellWord,
+template <class Codes1, class Codes2>
+bool formLaneCells(Codes1 snp1, Codes2 snp2, std::size_t n, std::uint16_t dim1, std::uint16_t dim2,
+                   std::vector<std::uint32_t>& cellWord,
                    std::array<std::uint64_t, kMaxLaneCells>& size, SurvivalLaneCells& cells) {
     cells.cells = static_cast<std::size_t>(dim1) * dim2;
     if (cells.cells > kMaxLaneCells) return false;
-    const std::size_t n = snp1.size();
     cellWord.resize(2 * (n + 1));
     size.fill(0);
     std::uint64_t subjects = 0;
@@ -149,8 +149,8 @@ void SurvivalBlockKernel::marker(const SurvivalTraitBlock& block, std::uint64_t 
 
 void SurvivalBlockKernel::pair(const SurvivalTraitBlock& block, std::uint64_t i, std::uint64_t j,
                                double* out) const {
-    const GenotypeColumn& snp1 = tables_.snp_matrix[i];
-    const GenotypeColumn& snp2 = tables_.snp_matrix[j];
+    const GenotypeColumnView snp1 = tables_.snp_matrix[i];
+    const GenotypeColumnView snp2 = tables_.snp_matrix[j];
     const std::uint16_t dim1 = tables_.dimension_vect[i];
     const std::uint16_t dim2 = tables_.dimension_vect[j];
     if (block.sharesTimes() && snp1.size() == block.laneOrder().positions &&
@@ -158,7 +158,10 @@ void SurvivalBlockKernel::pair(const SurvivalTraitBlock& block, std::uint64_t i,
         thread_local std::vector<std::uint32_t> cellWord;
         thread_local std::array<std::uint64_t, kMaxLaneCells> size;
         SurvivalLaneCells cells;
-        if (formLaneCells(snp1, snp2, dim1, dim2, cellWord, size, cells)) {
+        const bool formed = withCodes(snp1, snp2, [&](auto codes1, auto codes2) {
+            return formLaneCells(codes1, codes2, snp1.size(), dim1, dim2, cellWord, size, cells);
+        });
+        if (formed) {
             SurvivalLaneOptions options;
             options.minGroupSize = settings.minGroupSizeParam;
             options.criticalValue = chiSquare1DfCriticalValue(settings.pvalParam);
