@@ -166,6 +166,20 @@ decltype(auto) withCodes(const GenotypeColumnView& first, const GenotypeColumnVi
     });
 }
 
+/// Calls `f(s)` for s = `first` .. `end` − 1 in order, four subjects a step: from a `first` that
+/// is a multiple of four, the four codes of a byte of a packed column are read with one load.
+template <class F>
+void forEachSubject(std::size_t first, std::size_t end, F&& f) {
+    std::size_t s = first;
+    for (; s + kPackedPerByte <= end; s += kPackedPerByte) {
+        f(s);
+        f(s + 1);
+        f(s + 2);
+        f(s + 3);
+    }
+    for (; s < end; ++s) f(s);
+}
+
 /// Calls `f(cellOf)`, where `cellOf(s)` is the cell of subject s at one marker, its code, or
 /// `noCell` when the code is missing.
 template <class Cell, class F>

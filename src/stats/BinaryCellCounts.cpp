@@ -16,8 +16,9 @@ BinaryCellCounts::BinaryCellCounts(std::uint16_t rows, std::uint16_t cols,
 
 namespace {
 
-/// Subjects one round of `countSubjects` packs: the counts of a round fit 32 bits.
-constexpr std::size_t kRoundSubjects = 0xFFFFFFFFu;
+/// Subjects one round of `countSubjects` packs: the counts of a round fit 32 bits. A multiple
+/// of four, so that every round starts on a byte of a packed column.
+constexpr std::size_t kRoundSubjects = 0xFFFFFFFCu;
 constexpr std::uint64_t kOneSubject = std::uint64_t{1} << 32;
 constexpr std::uint64_t kLowHalf = 0xFFFFFFFFu;
 
@@ -34,9 +35,9 @@ void countSubjects(BinaryCellCounts& cells, const std::vector<std::uint16_t>& di
     for (std::size_t first = 0; first < subjects; first += kRoundSubjects) {
         std::uint64_t* counter = packed.data();
         const std::size_t end = std::min(subjects, first + kRoundSubjects);
-        for (std::size_t s = first; s < end; ++s) {
+        forEachSubject(first, end, [&](std::size_t s) {
             counter[cellOf(s)] += kOneSubject | (diagnostic_vect[s] == 1 ? 1u : 0u);
-        }
+        });
         for (std::size_t c = 0; c < cellCount; ++c) {
             const std::uint64_t affected = counter[c] & kLowHalf;
             cells.affected_subjects[c] += affected;

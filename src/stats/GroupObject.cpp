@@ -9,22 +9,22 @@ template <typename CellOf>
 void formGroupObjects(const std::vector<double>& diagnostic_vect, std::size_t subjects,
                       std::size_t count, GroupObject* student_matrix, CellOf cellOf) {
     for (std::size_t c = 0; c < count; ++c) student_matrix[c] = GroupObject{};
-    for (std::size_t s = 0; s < subjects; ++s) {
+    forEachSubject(0, subjects, [&](std::size_t s) {
         const long cell = cellOf(s);
-        if (cell < 0) continue;
+        if (cell < 0) return;
         student_matrix[cell].n += 1;
         student_matrix[cell].sum += diagnostic_vect[s];
-    }
+    });
     for (std::size_t c = 0; c < count; ++c) {
         GroupObject& g = student_matrix[c];
         g.average = g.n != 0 ? g.sum / static_cast<double>(g.n) : 0.0;
     }
-    for (std::size_t s = 0; s < subjects; ++s) {
+    forEachSubject(0, subjects, [&](std::size_t s) {
         const long cell = cellOf(s);
-        if (cell < 0) continue;
+        if (cell < 0) return;
         const double deviation = student_matrix[cell].average - diagnostic_vect[s];
         student_matrix[cell].varnum += deviation * deviation;
-    }
+    });
 }
 
 void printGroupObject(std::ostream& out, const GroupObject& cell) {
