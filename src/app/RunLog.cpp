@@ -18,7 +18,7 @@
 #include "procedures/StatisticSelection.hpp"
 #include "procedures/TraitShuffle.hpp"
 #include "procedures/WorkerPool.hpp"
-#include "stats/engine/LaneInstructionSet.hpp"
+#include "stats/engine/InstructionSet.hpp"
 
 namespace zovek {
 
@@ -54,7 +54,7 @@ std::string threadsUsed() {
 
 std::string instructionSet() {
     if (settings.engineOption == EngineOption::Straightforward) return kUnknown;
-    return laneInstructionSetName(bestLaneInstructionSet());
+    return instructionSetName(activeInstructionSet());
 }
 
 /// The seed `srand` takes, which "-r" given that value reproduces: drawn from the clock when

@@ -26,14 +26,6 @@ using Trait = std::vector<std::uint16_t>;
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-std::vector<BinaryKernelIsa> availableIsas() {
-    std::vector<BinaryKernelIsa> isas;
-    for (const BinaryKernelIsa isa : kBinaryKernelIsas) {
-        if (binaryKernelIsaAvailable(isa)) isas.push_back(isa);
-    }
-    return isas;
-}
-
 // A random study: genotype columns in `tables` and one trait vector per lane.
 struct KernelData {
     std::vector<Trait> lanes;
@@ -224,7 +216,7 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> candidates(const BinaryBloc
 std::size_t expectKernelMatches(const KernelData& data) {
     const BinaryTraitBlock block = makeBlock(data);
     std::vector<BinaryBlockKernel> kernels;
-    for (const BinaryKernelIsa isa : availableIsas()) kernels.emplace_back(tables, isa);
+    for (const InstructionSet set : supportedInstructionSets()) kernels.emplace_back(tables, set);
     std::size_t compared = 0;
     std::vector<double> out(data.lanes.size());
     for (const Variant& variant : variants()) {
@@ -241,7 +233,7 @@ std::size_t expectKernelMatches(const KernelData& data) {
                 for (std::size_t lane = 0; lane < data.lanes.size(); ++lane) {
                     if (sameBits(out[lane], expected[lane])) continue;
                     ADD_FAILURE() << data.description << ": " << variant.name << ", "
-                                  << binaryKernelIsaName(kernel.isa()) << ", markers " << i
+                                  << instructionSetName(kernel.instructionSet()) << ", markers " << i
                                   << " and " << j << ", lane " << lane << ": kernel " << out[lane]
                                   << ", statistic " << expected[lane];
                     return compared;
@@ -299,9 +291,9 @@ TEST_F(BinaryBlockKernelTest, LaneCellsAreTheStatisticsCellCounts) {
     std::mt19937_64 rng(7);
     const KernelData data = makeData(rng, 201, 64, 0.03, 0.4, true);
     const BinaryTraitBlock block = makeBlock(data);
-    for (const BinaryKernelIsa isa : availableIsas()) {
+    for (const InstructionSet set : supportedInstructionSets()) {
         const PackedGenotypes genotypes(tables);
-        const BinaryCountingSource source{&genotypes, isa, newBinaryKernelStamp()};
+        const BinaryCountingSource source{&genotypes, set, newBinaryKernelStamp()};
         for (std::uint64_t i = 0; i < tables.snp_matrix.size(); ++i) {
             for (std::uint64_t j = 0; j < tables.snp_matrix.size(); ++j) {
                 if (!genotypes.covers(i) || !genotypes.covers(j)) continue;
@@ -320,7 +312,7 @@ TEST_F(BinaryBlockKernelTest, LaneCellsAreTheStatisticsCellCounts) {
                     ASSERT_EQ(counted.unaffected_amount, expected.unaffected_amount);
                     for (std::size_t cell = 0; cell < expected.cellCount(); ++cell) {
                         ASSERT_EQ(counted.affected_subjects[cell], expected.affected_subjects[cell])
-                            << binaryKernelIsaName(isa) << " pair " << i << "," << j << " lane "
+                            << instructionSetName(set) << " pair " << i << "," << j << " lane "
                             << lane << " cell " << cell;
                         ASSERT_EQ(counted.unaffected_subjects[cell],
                                   expected.unaffected_subjects[cell]);
@@ -351,8 +343,8 @@ TEST_F(BinaryBlockKernelTest, LongRunsOfFullWordsAreCountedExactly) {
     BinaryTraitBlock block(subjects, lanes.size());
     for (std::size_t lane = 0; lane < lanes.size(); ++lane) block.setLane(lane, lanes[lane]);
     const PackedGenotypes genotypes(tables);
-    for (const BinaryKernelIsa isa : availableIsas()) {
-        const BinaryCountingSource source{&genotypes, isa, newBinaryKernelStamp()};
+    for (const InstructionSet set : supportedInstructionSets()) {
+        const BinaryCountingSource source{&genotypes, set, newBinaryKernelStamp()};
         BinaryLaneCells cells;
         countPairLanes(source, block, 0, 1, tables.affected_amount, tables.unaffected_amount,
                        cells);
@@ -363,7 +355,7 @@ TEST_F(BinaryBlockKernelTest, LongRunsOfFullWordsAreCountedExactly) {
             const BinaryCellCounts counted = cells.laneCounts(lane);
             for (std::size_t cell = 0; cell < expected.cellCount(); ++cell) {
                 ASSERT_EQ(counted.affected_subjects[cell], expected.affected_subjects[cell])
-                    << binaryKernelIsaName(isa) << " lane " << lane << " cell " << cell;
+                    << instructionSetName(set) << " lane " << lane << " cell " << cell;
             }
         }
     }

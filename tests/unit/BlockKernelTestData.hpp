@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/InputTables.hpp"
-#include "stats/engine/LaneInstructionSet.hpp"
+#include "stats/engine/InstructionSet.hpp"
 
 namespace zovek_test {
 
@@ -77,7 +77,7 @@ bool kernelMatchesStatistic(const std::vector<Kernel>& kernels, const std::vecto
             std::ostringstream message;
             message.precision(17);
             message << what << ", "
-                    << zovek::laneInstructionSetName(zovek::supportedLaneInstructionSets()[k])
+                    << zovek::instructionSetName(zovek::supportedInstructionSets()[k])
                     << ", " << traits.size() << " lanes, lane " << lane << ": kernel " << out[lane]
                     << ", statistic " << expected[lane];
             ADD_FAILURE() << message.str();

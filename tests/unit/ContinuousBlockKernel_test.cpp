@@ -131,7 +131,7 @@ TEST_P(ContinuousBlockKernelTest, EveryLaneHasTheBitsOfTheStatistic) {
     }
 
     std::vector<ContinuousBlockKernel> kernels;
-    for (LaneInstructionSet set : supportedLaneInstructionSets()) kernels.emplace_back(data, set);
+    for (InstructionSet set : supportedInstructionSets()) kernels.emplace_back(data, set);
     const std::size_t uncovered = zovek_test::kKernelTestMarkerCodes.size() - 1;
     ASSERT_FALSE(kernels[0].coversMarker(uncovered));
     ASSERT_FALSE(kernels[0].coversPair(0, uncovered));

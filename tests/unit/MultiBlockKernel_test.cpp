@@ -62,7 +62,7 @@ TEST_P(MultiBlockKernelTest, EveryLaneHasTheBitsOfTheStatistic) {
     const MultiTraitMatrix observed = observedTraits(shape, rng);
 
     std::vector<MultiBlockKernel> kernels;
-    for (LaneInstructionSet set : supportedLaneInstructionSets()) kernels.emplace_back(data, set);
+    for (InstructionSet set : supportedInstructionSets()) kernels.emplace_back(data, set);
     const std::size_t uncovered = zovek_test::kKernelTestMarkerCodes.size() - 1;
     ASSERT_FALSE(kernels[0].coversMarker(uncovered));
     ASSERT_FALSE(kernels[0].coversPair(uncovered, 0));

@@ -30,7 +30,7 @@ struct DataShape {
 /// The kernel of every instruction-set version.
 std::vector<SurvivalBlockKernel> allKernels(const InputTables& data) {
     std::vector<SurvivalBlockKernel> kernels;
-    for (LaneInstructionSet set : supportedLaneInstructionSets()) kernels.emplace_back(data, set);
+    for (InstructionSet set : supportedInstructionSets()) kernels.emplace_back(data, set);
     return kernels;
 }
 

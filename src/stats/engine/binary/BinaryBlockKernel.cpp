@@ -14,14 +14,14 @@
 
 namespace zovek {
 
-BinaryBlockKernel::BinaryBlockKernel(const InputTables& tables, BinaryKernelIsa isa)
+BinaryBlockKernel::BinaryBlockKernel(const InputTables& tables, InstructionSet set)
     : genotypes_(tables),
-      isa_(isa),
+      set_(set),
       stamp_(newBinaryKernelStamp()),
       affected_amount_(tables.affected_amount),
       unaffected_amount_(tables.unaffected_amount) {
-    if (!binaryKernelIsaAvailable(isa)) {
-        throw ZovekError(std::string("ERROR! The ") + binaryKernelIsaName(isa) +
+    if (!processorRuns(set)) {
+        throw ZovekError(std::string("ERROR! The ") + instructionSetName(set) +
                          " version of the binary kernel cannot run on this processor");
     }
 }
@@ -53,7 +53,7 @@ void BinaryBlockKernel::evaluate(const BinaryTraitBlock& block, Statistic statis
         throw ZovekError("ERROR! The binary kernel does not cover marker " +
                          std::to_string(coversMarker(i) ? j : i));
     }
-    const BinaryCountingSource source{&genotypes_, isa_, stamp_};
+    const BinaryCountingSource source{&genotypes_, set_, stamp_};
     BinaryLaneCells cells;
     if (statistic == Statistic::Marker) {
         countMarkerLanes(source, block, i, affected_amount_, unaffected_amount_, cells);
@@ -67,7 +67,7 @@ void BinaryBlockKernel::evaluate(const BinaryTraitBlock& block, Statistic statis
     if (statistic != Statistic::AdjustedPair &&
         settings.mainModeOption == MainModeOption::HloMode &&
         settings.generationOption == GenerationOption::OneCellApproach) {
-        oneCellStatisticOfLanes(isa_, cells, settings.minGroupSizeParam,
+        oneCellStatisticOfLanes(set_, cells, settings.minGroupSizeParam,
                                 chiSquare1DfCriticalValue(settings.pvalParam),
                                 settings.analysisOption == AnalysisOption::TwoTests, out);
         perLane = oneCellInexactLanes(cells);

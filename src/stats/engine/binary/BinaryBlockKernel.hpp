@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "app/InputTables.hpp"
-#include "stats/engine/binary/BinaryKernelPopcount.hpp"
+#include "stats/engine/InstructionSet.hpp"
 #include "stats/engine/binary/BinaryTraitBlock.hpp"
 #include "stats/engine/PackedGenotypes.hpp"
 
@@ -18,12 +18,12 @@ namespace zovek {
 /// permutation of the trait keeps.
 class BinaryBlockKernel {
   public:
-    /// Throws when `isa` cannot run on this processor. The evaluations throw for a block
+    /// Throws when `set` cannot run on this processor. The evaluations throw for a block
     /// whose subjects are not those of the genotype columns and for markers not covered.
     explicit BinaryBlockKernel(const InputTables& tables,
-                               BinaryKernelIsa isa = bestBinaryKernelIsa());
+                               InstructionSet set = activeInstructionSet());
 
-    BinaryKernelIsa isa() const { return isa_; }
+    InstructionSet instructionSet() const { return set_; }
 
     /// False for a marker with more than three categories or an unexpected code: the caller
     /// uses the statistic itself.
@@ -47,7 +47,7 @@ class BinaryBlockKernel {
                   std::uint64_t j, bool adjustFirst, bool adjustSecond, double* out) const;
 
     PackedGenotypes genotypes_;
-    BinaryKernelIsa isa_;
+    InstructionSet set_;
     std::uint64_t stamp_;
     std::uint64_t affected_amount_;
     std::uint64_t unaffected_amount_;

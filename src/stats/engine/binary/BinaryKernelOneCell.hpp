@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "stats/engine/binary/BinaryKernelCells.hpp"
-#include "stats/engine/binary/BinaryKernelPopcount.hpp"
+#include "stats/engine/InstructionSet.hpp"
 
 namespace zovek {
 
@@ -20,7 +20,7 @@ std::uint64_t oneCellInexactLanes(const BinaryLaneCells& cells);
 /// out[lane], lane < cells.lanes: the one-cell-approach statistic of the lane, H against L
 /// (`twoTests` false) or the larger of the two tests; only valid for the lanes that
 /// `oneCellInexactLanes` leaves out.
-void oneCellStatisticOfLanes(BinaryKernelIsa isa, const BinaryLaneCells& cells,
+void oneCellStatisticOfLanes(InstructionSet set, const BinaryLaneCells& cells,
                              std::uint16_t minGroupSize, double criticalValue, bool twoTests,
                              double* out);
 

@@ -99,7 +99,7 @@ KernelScratch& kernelScratch() {
 
 }  // namespace
 
-ContinuousBlockKernel::ContinuousBlockKernel(const InputTables& tables, LaneInstructionSet set)
+ContinuousBlockKernel::ContinuousBlockKernel(const InputTables& tables, InstructionSet set)
     : genotypes_(tables), set_(set) {}
 
 template <class Statistic>

@@ -10,7 +10,7 @@
 #include "app/InputTables.hpp"
 #include "stats/engine/BlockGenotypes.hpp"
 #include "stats/engine/continuous/ContinuousTraitBlock.hpp"
-#include "stats/engine/LaneInstructionSet.hpp"
+#include "stats/engine/InstructionSet.hpp"
 
 namespace zovek {
 
@@ -19,7 +19,7 @@ class ContinuousBlockKernel {
   public:
     /// `set` chooses the vector version; every version gives the same bits.
     explicit ContinuousBlockKernel(const InputTables& tables,
-                                   LaneInstructionSet set = bestLaneInstructionSet());
+                                   InstructionSet set = activeInstructionSet());
 
     /// False for markers with a code above 2: the caller uses the statistic directly.
     bool coversMarker(std::uint64_t i) const { return genotypes_.covers(i); }
@@ -44,7 +44,7 @@ class ContinuousBlockKernel {
                   Statistic statistic, double* out) const;
 
     BlockGenotypes genotypes_;
-    LaneInstructionSet set_;
+    InstructionSet set_;
 };
 
 }  // namespace zovek

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "stats/engine/LaneInstructionSet.hpp"
+#include "stats/engine/InstructionSet.hpp"
 
 namespace zovek {
 
@@ -37,8 +37,7 @@ bool continuousOneCellLanesExact(const ContinuousLaneSummaries& cells);
 
 /// out[lane], lane < cells.lanes: the one-cell-approach statistic of the lane (H against L, or
 /// the two tests), only valid when `continuousOneCellLanesExact` holds.
-void continuousOneCellStatisticOfLanes(LaneInstructionSet set,
-                                       const ContinuousLaneSummaries& cells,
+void continuousOneCellStatisticOfLanes(InstructionSet set, const ContinuousLaneSummaries& cells,
                                        const ContinuousOneCellOptions& options, double* out);
 
 }  // namespace zovek

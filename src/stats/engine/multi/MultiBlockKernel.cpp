@@ -131,7 +131,7 @@ KernelScratch& kernelScratch() {
 
 }  // namespace
 
-MultiBlockKernel::MultiBlockKernel(const InputTables& tables, LaneInstructionSet set)
+MultiBlockKernel::MultiBlockKernel(const InputTables& tables, InstructionSet set)
     : genotypes_(tables), set_(set) {}
 
 template <class Statistic>

@@ -8,7 +8,7 @@
 
 #include "app/InputTables.hpp"
 #include "stats/engine/BlockGenotypes.hpp"
-#include "stats/engine/LaneInstructionSet.hpp"
+#include "stats/engine/InstructionSet.hpp"
 #include "stats/engine/multi/MultiTraitBlock.hpp"
 
 namespace zovek {
@@ -18,7 +18,7 @@ class MultiBlockKernel {
 public:
     /// `set` chooses the vector version; every version gives the same bits.
     explicit MultiBlockKernel(const InputTables& tables,
-                              LaneInstructionSet set = bestLaneInstructionSet());
+                              InstructionSet set = activeInstructionSet());
 
     /// False for markers with a code above 2: the caller uses the statistic directly.
     bool coversMarker(std::uint64_t i) const { return genotypes_.covers(i); }
@@ -37,7 +37,7 @@ private:
                   double* out) const;
 
     BlockGenotypes genotypes_;
-    LaneInstructionSet set_;
+    InstructionSet set_;
 };
 
 }  // namespace zovek

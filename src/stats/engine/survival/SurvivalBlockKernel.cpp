@@ -136,7 +136,7 @@ SurvivalLaneOrder SurvivalTraitBlock::laneOrder() const {
     return order;
 }
 
-SurvivalBlockKernel::SurvivalBlockKernel(const InputTables& tables, LaneInstructionSet set)
+SurvivalBlockKernel::SurvivalBlockKernel(const InputTables& tables, InstructionSet set)
     : tables_(tables), set_(set) {}
 
 void SurvivalBlockKernel::marker(const SurvivalTraitBlock& block, std::uint64_t i,

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "stats/engine/LaneInstructionSet.hpp"
+#include "stats/engine/InstructionSet.hpp"
 
 namespace zovek {
 
@@ -49,7 +49,7 @@ struct SurvivalLaneOptions {
 
 /// out[lane], lane < order.lanes: the pair statistic of each lane, bit for bit that of the
 /// lane's own trait vector.
-void survivalPairOfLanes(LaneInstructionSet set, const SurvivalLaneOrder& order,
+void survivalPairOfLanes(InstructionSet set, const SurvivalLaneOrder& order,
                          const SurvivalLaneCells& cells, const SurvivalLaneOptions& options,
                          double* out);
 
