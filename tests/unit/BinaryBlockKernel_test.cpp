@@ -133,6 +133,8 @@ std::vector<Variant> variants() {
     const std::vector<std::pair<std::string, std::function<void(RunSettings&)>>> unadjusted = {
         {"one-cell H-VS-L", hlo(oneCell, AnalysisOption::HVsL, 0.1, 10, 0.3)},
         {"one-cell TWO-TESTS", hlo(oneCell, AnalysisOption::TwoTests, 0.1, 10, 0.3)},
+        // An unset option is read as H against L, as the statistic reads it.
+        {"one-cell analysis unset", hlo(oneCell, AnalysisOption::Unset, 0.1, 10, 0.3)},
         {"one-cell H-VS-L p 0.5 min 2", hlo(oneCell, AnalysisOption::HVsL, 0.5, 2, 0.3)},
         {"one-cell TWO-TESTS p 1 min 2", hlo(oneCell, AnalysisOption::TwoTests, 1.0, 2, 0.3)},
         {"ranking H-VS-L", hlo(ranking, AnalysisOption::HVsL, 0.1, 10, 0.3)},

@@ -36,6 +36,9 @@ const std::vector<Variant>& variants() {
     static const std::vector<Variant> all = {
         {"one-cell H-VS-L", [](RunSettings& s) { hloMode(s, G::OneCellApproach, A::HVsL); }, true,
          true, false},
+        // An unset option is read as H against L, as the statistic reads it.
+        {"one-cell analysis unset", [](RunSettings& s) { hloMode(s, G::OneCellApproach, A::Unset); },
+         true, true, false},
         {"one-cell two-tests unequal variance",
          [](RunSettings& s) {
              hloMode(s, G::OneCellApproach, A::TwoTests);

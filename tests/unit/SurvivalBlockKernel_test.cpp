@@ -134,14 +134,16 @@ TEST_P(SurvivalBlockKernelTest, PermutedLanesHaveTheBitsOfTheStatistic) {
         std::vector<double> markerOut(lanes, 1.0);
         kernels.back().marker(block, 0, markerOut.data());
         EXPECT_EQ(markerOut, std::vector<double>(lanes, 0.0)) << "single markers score 0";
-        for (AnalysisOption analysis : {AnalysisOption::HVsL, AnalysisOption::TwoTests}) {
+        // An unset option is read as the two tests, as the statistic reads it.
+        for (AnalysisOption analysis :
+             {AnalysisOption::HVsL, AnalysisOption::TwoTests, AnalysisOption::Unset}) {
             for (std::uint16_t minGroup : minGroupSizes()) {
                 settings = RunSettings{};
                 hloMode(settings, GenerationOption::OneCellApproach, analysis);
                 settings.pvalParam = shape.pval;
                 settings.minGroupSizeParam = minGroup;
                 const std::string what =
-                    std::string(analysis == AnalysisOption::HVsL ? "H-VS-L" : "two tests") +
+                    "analysis " + std::to_string(static_cast<int>(analysis)) +
                     ", min group " + std::to_string(minGroup);
                 if (!everyPairMatches(kernels, block, traits, what)) return;
             }

@@ -69,7 +69,7 @@ void BinaryBlockKernel::evaluate(const BinaryTraitBlock& block, Statistic statis
         settings.generationOption == GenerationOption::OneCellApproach) {
         oneCellStatisticOfLanes(set_, cells, settings.minGroupSizeParam,
                                 chiSquare1DfCriticalValue(settings.pvalParam),
-                                settings.analysisOption == AnalysisOption::TwoTests, out);
+                                settings.analysisOption, out);
         perLane = oneCellInexactLanes(cells);
     }
     for (std::size_t lane = 0; lane < cells.lanes; ++lane) {

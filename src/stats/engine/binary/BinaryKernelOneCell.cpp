@@ -42,17 +42,17 @@ std::uint64_t oneCellInexactLanes(const BinaryLaneCells& cells) {
 namespace {
 
 void oneCellOfVersion(InstructionSet set, const BinaryLaneCells& cells, double minGroupSize,
-                      double criticalValue, bool twoTests, double* values) {
-    ZOVEK_ON_LANE_VERSION(set, oneCellLanes(cells, minGroupSize, criticalValue, twoTests, values));
+                      double criticalValue, AnalysisOption analysis, double* values) {
+    ZOVEK_ON_LANE_VERSION(set, oneCellLanes(cells, minGroupSize, criticalValue, analysis, values));
 }
 
 }  // namespace
 
 void oneCellStatisticOfLanes(InstructionSet set, const BinaryLaneCells& cells,
-                             std::uint16_t minGroupSize, double criticalValue, bool twoTests,
-                             double* out) {
+                             std::uint16_t minGroupSize, double criticalValue,
+                             AnalysisOption analysis, double* out) {
     double values[kStride];
-    oneCellOfVersion(set, cells, minGroupSize, criticalValue, twoTests, values);
+    oneCellOfVersion(set, cells, minGroupSize, criticalValue, analysis, values);
     std::memcpy(out, values, cells.lanes * sizeof(double));
 }
 

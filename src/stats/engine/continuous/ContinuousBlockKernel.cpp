@@ -124,7 +124,7 @@ void ContinuousBlockKernel::evaluate(const ContinuousTraitBlock& block, const Ce
         continuousOneCellLanesExact(lanes)) {
         const ContinuousOneCellOptions options{
             static_cast<double>(settings.minGroupSizeParam), settings.pvalParam,
-            settings.unequalVarParam, settings.analysisOption == AnalysisOption::TwoTests};
+            settings.unequalVarParam, settings.analysisOption};
         continuousOneCellStatisticOfLanes(set_, lanes, options, out);
         return;
     }

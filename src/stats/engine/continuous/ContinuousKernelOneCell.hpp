@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/RunSettings.hpp"
 #include "stats/engine/InstructionSet.hpp"
 
 namespace zovek {
@@ -28,7 +29,7 @@ struct ContinuousOneCellOptions {
     double minGroupSize = 0.0;
     double pval = 0.0;
     bool unequalVar = false;
-    bool twoTests = false;
+    AnalysisOption analysis = AnalysisOption::Unset;  ///< the final contrast
 };
 
 /// False when the cells hold so many subjects that the group sizes and the Welch divisors

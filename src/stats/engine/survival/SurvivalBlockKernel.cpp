@@ -162,7 +162,7 @@ void SurvivalBlockKernel::pair(const SurvivalTraitBlock& block, std::uint64_t i,
             SurvivalLaneOptions options;
             options.minGroupSize = settings.minGroupSizeParam;
             options.criticalValue = chiSquare1DfCriticalValue(settings.pvalParam);
-            options.hVsL = settings.analysisOption == AnalysisOption::HVsL;
+            options.analysis = settings.analysisOption;
             survivalPairOfLanes(set_, block.laneOrder(), cells, options, out);
             return;
         }

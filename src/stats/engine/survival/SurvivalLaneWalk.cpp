@@ -24,11 +24,18 @@ struct LaneContrast {
 
 /// The contrast that the labels of a lane call for (H and L masks of its cells).
 LaneContrast chooseContrast(std::uint64_t high, std::uint64_t low, std::uint64_t allCells,
-                            bool hVsL) {
+                            AnalysisOption analysis) {
+    switch (analysis) {
+        case AnalysisOption::HVsL:
+            if (high != 0 && low != 0) return {high, 0, high | low};
+            return {};
+        // The statistic runs the two tests under every option but H against L.
+        case AnalysisOption::Unset:
+        case AnalysisOption::TwoTests:
+            break;
+    }
     const std::uint64_t other = allCells & ~(high | low);
-    if (hVsL) {
-        if (high != 0 && low != 0) return {high, 0, high | low};
-    } else if (high == 0) {
+    if (high == 0) {
         if (low != 0 && other != 0) return {low, 0, low | other};
     } else if (low == 0) {
         if (other != 0) return {high, 0, high | other};

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/RunSettings.hpp"
 #include "stats/engine/InstructionSet.hpp"
 
 namespace zovek {
@@ -44,7 +45,7 @@ struct SurvivalLaneCells {
 struct SurvivalLaneOptions {
     std::uint64_t minGroupSize = 0;
     double criticalValue = 0.0;  ///< chi-square, one degree of freedom, at the run's p-value
-    bool hVsL = false;           ///< H against L; otherwise the two tests
+    AnalysisOption analysis = AnalysisOption::Unset;  ///< the final contrast
 };
 
 /// out[lane], lane < order.lanes: the pair statistic of each lane, bit for bit that of the
