@@ -367,7 +367,9 @@ TEST_F(BinaryBlockKernelTest, MarkersWithOtherCodesAreLeftToTheStatistic) {
     std::mt19937_64 rng(3);
     makeData(rng, 50, 1, 0.1, 0.5, false);
     const BinaryBlockKernel kernel(tables);
-    const std::vector<bool> covered = {true, true, true, true, true, true, true, false, false};
+    // The four-code marker is counted from its wide cells; codes at or above the category count
+    // are left to the statistic.
+    const std::vector<bool> covered = {true, true, true, true, true, true, true, true, false};
     for (std::uint64_t i = 0; i < covered.size(); ++i) {
         EXPECT_EQ(kernel.coversMarker(i), covered[i]) << "marker " << i;
         EXPECT_EQ(kernel.coversPair(0, i), covered[i]) << "marker " << i;
@@ -424,8 +426,9 @@ TEST_F(BinaryBlockKernelTest, KeptMarginsFollowChangesAndSharedPlaces) {
 TEST_F(BinaryBlockKernelTest, MismatchedBlocksLanesAndMarkersAreRefused) {
     tables.snp_matrix.push_back(GenotypeColumn(10, 0));
     tables.dimension_vect.push_back(1);
+    // A code at or above the category count: neither packed nor formed into wide cells.
     tables.snp_matrix.push_back(GenotypeColumn(10, 3));
-    tables.dimension_vect.push_back(4);
+    tables.dimension_vect.push_back(3);
     const BinaryBlockKernel kernel(tables);
     EXPECT_THROW(BinaryTraitBlock(10, 0), ZovekError);
     EXPECT_THROW(BinaryTraitBlock(10, 65), ZovekError);

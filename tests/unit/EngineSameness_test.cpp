@@ -93,7 +93,7 @@ std::vector<Mode> modes() {
     return all;
 }
 
-/// Random genotypes with missing codes, markers of one to four codes, and a trait of the data
+/// Random genotypes with missing codes, markers of one to five codes, and a trait of the data
 /// type that depends on the first two markers, with tied values.
 void makeData(DataTypeOption type, std::mt19937& generator) {
     auto& t = tables;
@@ -101,8 +101,9 @@ void makeData(DataTypeOption type, std::mt19937& generator) {
     const std::size_t markers = std::uniform_int_distribution<std::size_t>(4, 8)(generator);
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
     for (std::size_t m = 0; m < markers; ++m) {
-        // Mostly three codes; now and then one, two or four (the last outside every kernel).
-        const int codes = std::discrete_distribution<int>({0, 1, 2, 12, 2})(generator);
+        // Mostly three codes; now and then one, two, four or five (wide markers, whose cells the
+        // kernels form from the genotype columns).
+        const int codes = std::discrete_distribution<int>({0, 1, 2, 12, 2, 1})(generator);
         const double missing = uniform(generator) < 0.4 ? 0.06 : 0.0;
         GenotypeColumn column(subjects);
         int largest = 0;

@@ -1,0 +1,54 @@
+// Counting the wide cells of a binary trait block, up to kMaxMaskKinds cells per pass over the
+// subject words.
+#include "stats/engine/binary/BinaryWideCounts.hpp"
+
+#include <algorithm>
+
+#include "stats/engine/binary/BinaryKernelPopcount.hpp"
+
+namespace zovek {
+
+void BinaryWideCounts::count(InstructionSet set, const BinaryTraitBlock& block,
+                             const WideCells& wide) {
+    constexpr std::size_t kStride = BinaryTraitBlock::kMaxLanes;
+    affected.assign(wide.filled() * kStride, 0);
+    knownSubjects = 0;
+    for (std::size_t k = 0; k < wide.filled(); ++k) knownSubjects += wide.subjects(k);
+    for (std::size_t first = 0; first < wide.filled(); first += kMaxMaskKinds) {
+        const std::size_t kinds = std::min(kMaxMaskKinds, wide.filled() - first);
+        LaneMaskCounter counter(set, block, kinds, affected.data() + first * kStride, nullptr);
+        for (std::size_t w = 0; w < wide.words(); ++w) {
+            // Words without a subject of these cells add nothing.
+            std::uint64_t any = 0;
+            for (std::size_t k = 0; k < kinds; ++k) any |= wide.bits(first + k)[w];
+            if (any == 0) continue;
+            std::uint64_t* masks = counter.add(static_cast<std::uint32_t>(w));
+            for (std::size_t k = 0; k < kinds; ++k) masks[k] = wide.bits(first + k)[w];
+        }
+        counter.finish();
+    }
+}
+
+BinaryCellCounts BinaryWideCounts::laneCounts(const BinaryTraitBlock& block,
+                                              const WideCells& wide, std::uint16_t rows,
+                                              std::uint16_t cols, std::size_t lane,
+                                              std::uint64_t affected_amount,
+                                              std::uint64_t unaffected_amount) const {
+    std::uint64_t knownAffected = 0;
+    for (std::size_t k = 0; k < wide.filled(); ++k) {
+        knownAffected += affected[k * BinaryTraitBlock::kMaxLanes + lane];
+    }
+    // Subjects without a cell leave the totals, as in the statistic's counting.
+    const std::uint64_t missing = block.subjects() - knownSubjects;
+    const std::uint64_t missingAffected = block.affectedCounts()[lane] - knownAffected;
+    BinaryCellCounts cells(rows, cols, affected_amount - missingAffected,
+                           unaffected_amount - (missing - missingAffected));
+    for (std::size_t k = 0; k < wide.filled(); ++k) {
+        const std::uint64_t a = affected[k * BinaryTraitBlock::kMaxLanes + lane];
+        cells.affected_subjects[wide.cellId(k)] = a;
+        cells.unaffected_subjects[wide.cellId(k)] = wide.subjects(k) - a;
+    }
+    return cells;
+}
+
+}  // namespace zovek
