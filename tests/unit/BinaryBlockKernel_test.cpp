@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ModeSettings.hpp"
 #include "app/RunSettings.hpp"
 #include "app/ZovekError.hpp"
 #include "stats/BinaryCellCounts.hpp"
@@ -374,6 +375,43 @@ TEST_F(BinaryBlockKernelTest, MarkersWithOtherCodesAreLeftToTheStatistic) {
         EXPECT_EQ(kernel.coversMarker(i), covered[i]) << "marker " << i;
         EXPECT_EQ(kernel.coversPair(0, i), covered[i]) << "marker " << i;
         EXPECT_EQ(kernel.coversPair(i, 0), covered[i]) << "marker " << i;
+    }
+}
+
+// A marker of forty codes is counted from its wide cells on its own, while its pair with
+// itself holds more cells than a wide pair may have and is left to the statistic.
+TEST_F(BinaryBlockKernelTest, AMarkerOfManyCodesIsCountedOnItsOwn) {
+    std::mt19937_64 rng(5);
+    const KernelData data = makeData(rng, 400, 9, 0.05, 0.4, true);
+    GenotypeColumn column(400);
+    for (GenotypeCode& code : column) code = static_cast<GenotypeCode>(rng() % 40);
+    column[7] = kMissingGenotype;
+    tables.snp_matrix.push_back(column);
+    tables.dimension_vect.push_back(40);
+    const std::uint64_t wide = tables.snp_matrix.size() - 1;
+    const BinaryTraitBlock block = makeBlock(data);
+    for (const GenerationOption generation :
+         {GenerationOption::OneCellApproach, GenerationOption::HloRanking}) {
+        settings = RunSettings{};
+        hloMode(settings, generation, AnalysisOption::TwoTests);
+        settings.minGroupSizeParam = 3;
+        settings.pvalParam = 0.5;
+        for (const InstructionSet set : supportedInstructionSets()) {
+            const BinaryBlockKernel kernel(tables, set);
+            ASSERT_TRUE(kernel.coversMarker(wide));
+            ASSERT_FALSE(kernel.coversPair(wide, wide));
+            ASSERT_TRUE(kernel.coversPair(0, wide));
+            std::vector<double> out(data.lanes.size());
+            kernel.marker(block, wide, out.data());
+            for (std::size_t lane = 0; lane < data.lanes.size(); ++lane) {
+                const double expected = BinaryTestStat::computeBinary1DTestStat(
+                    data.lanes[lane], column, 40, tables.affected_amount,
+                    tables.unaffected_amount, false);
+                EXPECT_TRUE(sameBits(out[lane], expected))
+                    << instructionSetName(set) << " lane " << lane << ": kernel " << out[lane]
+                    << ", statistic " << expected;
+            }
+        }
     }
 }
 

@@ -52,7 +52,7 @@ void BinaryBlockKernel::evaluate(const BinaryTraitBlock& block, Statistic statis
                          " subjects does not match genotypes of " +
                          std::to_string(genotypes_.subjects()) + " subjects");
     }
-    if (!coversPair(i, j)) {
+    if (statistic == Statistic::Marker ? !coversMarker(i) : !coversPair(i, j)) {
         throw ZovekError("ERROR! The binary kernel does not cover marker " +
                          std::to_string(coversMarker(i) ? j : i));
     }

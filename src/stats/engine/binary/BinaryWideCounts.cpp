@@ -2,8 +2,6 @@
 // subject words.
 #include "stats/engine/binary/BinaryWideCounts.hpp"
 
-#include <algorithm>
-
 #include "stats/engine/binary/BinaryKernelPopcount.hpp"
 
 namespace zovek {
@@ -14,19 +12,19 @@ void BinaryWideCounts::count(InstructionSet set, const BinaryTraitBlock& block,
     affected.assign(wide.filled() * kStride, 0);
     knownSubjects = 0;
     for (std::size_t k = 0; k < wide.filled(); ++k) knownSubjects += wide.subjects(k);
-    for (std::size_t first = 0; first < wide.filled(); first += kMaxMaskKinds) {
-        const std::size_t kinds = std::min(kMaxMaskKinds, wide.filled() - first);
-        LaneMaskCounter counter(set, block, kinds, affected.data() + first * kStride, nullptr);
-        for (std::size_t w = 0; w < wide.words(); ++w) {
+    forCellGroups(wide, kMaxMaskKinds, [&](std::size_t first, const CellBits& cells) {
+        LaneMaskCounter counter(set, block, cells.count, affected.data() + first * kStride,
+                                nullptr);
+        for (std::size_t w = 0; w < cells.words; ++w) {
             // Words without a subject of these cells add nothing.
             std::uint64_t any = 0;
-            for (std::size_t k = 0; k < kinds; ++k) any |= wide.bits(first + k)[w];
+            for (std::size_t k = 0; k < cells.count; ++k) any |= cells.first[k][w];
             if (any == 0) continue;
             std::uint64_t* masks = counter.add(static_cast<std::uint32_t>(w));
-            for (std::size_t k = 0; k < kinds; ++k) masks[k] = wide.bits(first + k)[w];
+            for (std::size_t k = 0; k < cells.count; ++k) masks[k] = cells.first[k][w];
         }
         counter.finish();
-    }
+    });
 }
 
 BinaryCellCounts BinaryWideCounts::laneCounts(const BinaryTraitBlock& block,
