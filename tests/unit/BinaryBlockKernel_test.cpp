@@ -236,9 +236,9 @@ std::size_t expectKernelMatches(const KernelData& data) {
                 for (std::size_t lane = 0; lane < data.lanes.size(); ++lane) {
                     if (sameBits(out[lane], expected[lane])) continue;
                     ADD_FAILURE() << data.description << ": " << variant.name << ", "
-                                  << instructionSetName(kernel.instructionSet()) << ", markers " << i
-                                  << " and " << j << ", lane " << lane << ": kernel " << out[lane]
-                                  << ", statistic " << expected[lane];
+                                  << instructionSetName(kernel.instructionSet()) << ", markers "
+                                  << i << " and " << j << ", lane " << lane << ": kernel "
+                                  << out[lane] << ", statistic " << expected[lane];
                     return compared;
                 }
                 compared += data.lanes.size();
@@ -405,8 +405,8 @@ TEST_F(BinaryBlockKernelTest, AMarkerOfManyCodesIsCountedOnItsOwn) {
             kernel.marker(block, wide, out.data());
             for (std::size_t lane = 0; lane < data.lanes.size(); ++lane) {
                 const double expected = BinaryTestStat::computeBinary1DTestStat(
-                    data.lanes[lane], column, 40, tables.affected_amount,
-                    tables.unaffected_amount, false);
+                    data.lanes[lane], column, 40, tables.affected_amount, tables.unaffected_amount,
+                    false);
                 EXPECT_TRUE(sameBits(out[lane], expected))
                     << instructionSetName(set) << " lane " << lane << ": kernel " << out[lane]
                     << ", statistic " << expected;

@@ -37,8 +37,8 @@ const std::vector<Variant>& variants() {
         {"one-cell H-VS-L", [](RunSettings& s) { hloMode(s, G::OneCellApproach, A::HVsL); }, true,
          true, false},
         // An unset option is read as H against L, as the statistic reads it.
-        {"one-cell analysis unset", [](RunSettings& s) { hloMode(s, G::OneCellApproach, A::Unset); },
-         true, true, false},
+        {"one-cell analysis unset",
+         [](RunSettings& s) { hloMode(s, G::OneCellApproach, A::Unset); }, true, true, false},
         {"one-cell two-tests unequal variance",
          [](RunSettings& s) {
              hloMode(s, G::OneCellApproach, A::TwoTests);

@@ -142,9 +142,8 @@ TEST_P(SurvivalBlockKernelTest, PermutedLanesHaveTheBitsOfTheStatistic) {
                 hloMode(settings, GenerationOption::OneCellApproach, analysis);
                 settings.pvalParam = shape.pval;
                 settings.minGroupSizeParam = minGroup;
-                const std::string what =
-                    "analysis " + std::to_string(static_cast<int>(analysis)) +
-                    ", min group " + std::to_string(minGroup);
+                const std::string what = "analysis " + std::to_string(static_cast<int>(analysis)) +
+                                         ", min group " + std::to_string(minGroup);
                 if (!everyPairMatches(kernels, block, traits, what)) return;
             }
         }

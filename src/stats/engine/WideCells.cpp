@@ -36,10 +36,10 @@ void WideCells::formPair(const InputTables& tables, std::uint64_t i, std::uint64
     cellCount_ = std::size_t{tables.dimension_vect[i]} * dim2;
     cellOf_.resize(snp1.size());
     for (std::size_t s = 0; s < snp1.size(); ++s) {
-        cellOf_[s] = snp1[s] == kMissingGenotype || snp2[s] == kMissingGenotype
-                         ? kNoCell
-                         : static_cast<std::uint32_t>(snp1[s]) * dim2 +
-                               static_cast<std::uint32_t>(snp2[s]);
+        cellOf_[s] =
+            snp1[s] == kMissingGenotype || snp2[s] == kMissingGenotype
+                ? kNoCell
+                : static_cast<std::uint32_t>(snp1[s]) * dim2 + static_cast<std::uint32_t>(snp2[s]);
     }
     formBits();
 }

@@ -29,8 +29,7 @@ class WideMarkers {
     }
     bool formable(std::uint64_t i, std::uint64_t j) const {
         return formable_[i] && formable_[j] &&
-               std::size_t{tables_.dimension_vect[i]} * tables_.dimension_vect[j] <=
-                   kMostWideCells;
+               std::size_t{tables_.dimension_vect[i]} * tables_.dimension_vect[j] <= kMostWideCells;
     }
 
   private:

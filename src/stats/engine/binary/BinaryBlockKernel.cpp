@@ -100,9 +100,9 @@ void BinaryBlockKernel::evaluateWide(const BinaryTraitBlock& block, Statistic st
     const std::uint16_t rows = pair ? tables_.dimension_vect[i] : 1;
     const std::uint16_t cols = tables_.dimension_vect[pair ? j : i];
     for (std::size_t lane = 0; lane < block.lanes(); ++lane) {
-        out[lane] = laneStatistic(counts.laneCounts(block, wide, rows, cols, lane, affected_amount_,
-                                                    unaffected_amount_),
-                                  statistic, adjustFirst, adjustSecond);
+        out[lane] = laneStatistic(
+            counts.laneCounts(block, wide, rows, cols, lane, affected_amount_, unaffected_amount_),
+            statistic, adjustFirst, adjustSecond);
     }
 }
 

@@ -97,9 +97,9 @@ void maskCountsPortable(const std::uint64_t* masks, std::size_t entries, std::si
 }
 
 __attribute__((target(ZOVEK_AVX2_FEATURES))) void maskCountsPopcnt(const std::uint64_t* masks,
-                                                                  std::size_t entries,
-                                                                  std::size_t kinds,
-                                                                  std::uint64_t* maskCounts) {
+                                                                   std::size_t entries,
+                                                                   std::size_t kinds,
+                                                                   std::uint64_t* maskCounts) {
     maskCountsScalar<InstructionPopcount>(masks, entries, kinds, maskCounts);
 }
 
@@ -108,9 +108,10 @@ __attribute__((target(ZOVEK_AVX2_FEATURES))) void maskCountsPopcnt(const std::ui
 
 template <std::size_t K>
 __attribute__((target(ZOVEK_AVX2_FEATURES))) void laneCountsAvx2(const BinaryTraitBlock& block,
-                                                    const std::uint32_t* words,
-                                                    const std::uint64_t* masks, std::size_t entries,
-                                                    std::uint64_t* laneCounts) {
+                                                                 const std::uint32_t* words,
+                                                                 const std::uint64_t* masks,
+                                                                 std::size_t entries,
+                                                                 std::uint64_t* laneCounts) {
     const __m256i nibbleCounts = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0,
                                                   1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
     const __m256i lowNibbles = _mm256_set1_epi8(0x0f);
@@ -179,9 +180,11 @@ __attribute__((target(ZOVEK_AVX512_FEATURES))) inline void laneGroupsAvx512(
 }
 
 template <std::size_t K>
-__attribute__((target(ZOVEK_AVX512_FEATURES))) void laneCountsAvx512(
-    const BinaryTraitBlock& block, const std::uint32_t* words, const std::uint64_t* masks,
-    std::size_t entries, std::uint64_t* laneCounts) {
+__attribute__((target(ZOVEK_AVX512_FEATURES))) void laneCountsAvx512(const BinaryTraitBlock& block,
+                                                                     const std::uint32_t* words,
+                                                                     const std::uint64_t* masks,
+                                                                     std::size_t entries,
+                                                                     std::uint64_t* laneCounts) {
     constexpr std::size_t kPass = 4 * kGroup;
     std::size_t lane = 0;
     for (; lane + kPass <= block.laneStride(); lane += kPass) {

@@ -27,10 +27,9 @@ void BinaryWideCounts::count(InstructionSet set, const BinaryTraitBlock& block,
     });
 }
 
-BinaryCellCounts BinaryWideCounts::laneCounts(const BinaryTraitBlock& block,
-                                              const WideCells& wide, std::uint16_t rows,
-                                              std::uint16_t cols, std::size_t lane,
-                                              std::uint64_t affected_amount,
+BinaryCellCounts BinaryWideCounts::laneCounts(const BinaryTraitBlock& block, const WideCells& wide,
+                                              std::uint16_t rows, std::uint16_t cols,
+                                              std::size_t lane, std::uint64_t affected_amount,
                                               std::uint64_t unaffected_amount) const {
     std::uint64_t knownAffected = 0;
     for (std::size_t k = 0; k < wide.filled(); ++k) {

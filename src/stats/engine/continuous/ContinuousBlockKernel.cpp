@@ -109,8 +109,8 @@ GroupObject laneCell(const ContinuousLaneCells& summaries, std::size_t c, std::s
 
 /// The cell summaries of `bits` on every lane of `block`, in this thread's scratch.
 const ContinuousLaneCells& summarise(InstructionSet set, std::size_t subjects,
-                                            const ContinuousTraitBlock& block,
-                                            const CellBits& bits, KernelScratch& scratch) {
+                                     const ContinuousTraitBlock& block, const CellBits& bits,
+                                     KernelScratch& scratch) {
     if (block.subjects() != subjects) {
         throw ZovekError("ERROR! The trait block and the genotype columns differ in subjects");
     }
@@ -139,9 +139,9 @@ void ContinuousBlockKernel::evaluate(const ContinuousTraitBlock& block, const Ce
     if (unadjusted && settings.mainModeOption == MainModeOption::HloMode &&
         settings.generationOption == GenerationOption::OneCellApproach &&
         continuousOneCellLanesExact(lanes)) {
-        const ContinuousOneCellOptions options{
-            static_cast<double>(settings.minGroupSizeParam), settings.pvalParam,
-            settings.unequalVarParam, settings.analysisOption};
+        const ContinuousOneCellOptions options{static_cast<double>(settings.minGroupSizeParam),
+                                               settings.pvalParam, settings.unequalVarParam,
+                                               settings.analysisOption};
         continuousOneCellStatisticOfLanes(set_, lanes, options, out);
         return;
     }

@@ -47,8 +47,8 @@ class ContinuousBlockKernel {
                   Statistic statistic, double* out) const;
     /// The same for a marker or pair with more codes, from its cells in `wide`, group by group.
     template <class Statistic>
-    void evaluateWide(const ContinuousTraitBlock& block, const WideCells& wide,
-                      Statistic statistic, double* out) const;
+    void evaluateWide(const ContinuousTraitBlock& block, const WideCells& wide, Statistic statistic,
+                      double* out) const;
     /// `evaluate` on the bit-packed cells of marker `i` (pair `i`, `j` with `pair`), or
     /// `evaluateWide` on its wide cells.
     template <class Statistic>

@@ -189,8 +189,7 @@ void MultiBlockKernel::evaluate(const MultiTraitBlock& block, std::uint64_t i, s
             cell.varnum_matrix.assign(T * T, 0.0);
         }
     }
-    const auto summariseGroup = [&](std::size_t first, const CellBits& bits,
-                                    const auto& cellId) {
+    const auto summariseGroup = [&](std::size_t first, const CellBits& bits, const auto& cellId) {
         summaries.sum.resize(bits.count * T * stride);
         summaries.average.resize(bits.count * T * stride);
         summaries.varnum.resize(bits.count * P * stride);
