@@ -4,19 +4,17 @@
 
 namespace zovek {
 
-WideMarkers::WideMarkers(const InputTables& tables)
-    : tables_(tables), formable_(tables.snp_matrix.size(), false) {
-    const std::size_t subjects = tables.snp_matrix.empty() ? 0 : tables.snp_matrix.front().size();
-    for (std::size_t i = 0; i < tables.snp_matrix.size(); ++i) {
-        const GenotypeColumn& column = tables.snp_matrix[i];
-        bool formable = column.size() == subjects;
-        for (std::size_t s = 0; formable && s < subjects; ++s) {
-            const GenotypeCode code = column[s];
-            formable = code == kMissingGenotype ||
-                       (code >= 0 && code < static_cast<GenotypeCode>(tables.dimension_vect[i]));
+bool WideMarkers::codesWithinCategories(const InputTables& tables, std::uint64_t i) {
+    const std::size_t subjects = tables.snp_matrix.front().size();
+    const GenotypeColumn& column = tables.snp_matrix[i];
+    if (column.size() != subjects) return false;
+    for (const GenotypeCode code : column) {
+        if (code != kMissingGenotype &&
+            (code < 0 || code >= static_cast<GenotypeCode>(tables.dimension_vect[i]))) {
+            return false;
         }
-        formable_[i] = formable;
     }
+    return true;
 }
 
 void WideCells::formMarker(const InputTables& tables, std::uint64_t i) {

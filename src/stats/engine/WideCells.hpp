@@ -21,8 +21,21 @@ class WideMarkers {
   public:
     /// Most cells of one marker or pair; larger tables go to the statistic lane by lane.
     static constexpr std::size_t kMostWideCells = 1024;
+    /// Categories the bit-packed genotypes hold: markers of more are the wide ones.
+    static constexpr std::uint16_t kPackedCategories = 3;
 
-    explicit WideMarkers(const InputTables& tables);
+    /// `packed.covers(i)` says whether the bit-packed genotypes hold marker i: a marker of at
+    /// most kPackedCategories categories has codes within them exactly when they do, so only
+    /// the wider markers are read here.
+    template <class Packed>
+    WideMarkers(const InputTables& tables, const Packed& packed)
+        : tables_(tables), formable_(tables.snp_matrix.size(), false) {
+        for (std::uint64_t i = 0; i < tables.snp_matrix.size(); ++i) {
+            formable_[i] = tables.dimension_vect[i] <= kPackedCategories
+                               ? packed.covers(i)
+                               : codesWithinCategories(tables, i);
+        }
+    }
 
     bool formable(std::uint64_t i) const {
         return formable_[i] && tables_.dimension_vect[i] <= kMostWideCells;
@@ -33,6 +46,9 @@ class WideMarkers {
     }
 
   private:
+    /// Whether every code of marker `i` is missing or below its category count.
+    static bool codesWithinCategories(const InputTables& tables, std::uint64_t i);
+
     const InputTables& tables_;
     std::vector<bool> formable_;
 };

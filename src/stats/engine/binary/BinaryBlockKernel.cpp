@@ -18,7 +18,7 @@ namespace zovek {
 BinaryBlockKernel::BinaryBlockKernel(const InputTables& tables, InstructionSet set)
     : tables_(tables),
       genotypes_(tables),
-      wide_(tables),
+      wide_(tables, genotypes_),
       set_(set),
       stamp_(newBinaryKernelStamp()),
       affected_amount_(tables.affected_amount),

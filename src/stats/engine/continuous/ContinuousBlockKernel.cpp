@@ -123,7 +123,7 @@ const ContinuousLaneCells& summarise(InstructionSet set, std::size_t subjects,
 }  // namespace
 
 ContinuousBlockKernel::ContinuousBlockKernel(const InputTables& tables, InstructionSet set)
-    : tables_(tables), genotypes_(tables), wide_(tables), set_(set) {}
+    : tables_(tables), genotypes_(tables), wide_(tables, genotypes_), set_(set) {}
 
 template <class Statistic>
 void ContinuousBlockKernel::evaluate(const ContinuousTraitBlock& block, const CellBits& bits,

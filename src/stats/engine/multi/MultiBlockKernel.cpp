@@ -150,7 +150,7 @@ void laneCell(const MultiLaneCells& summaries, std::size_t c, std::size_t T, std
 }  // namespace
 
 MultiBlockKernel::MultiBlockKernel(const InputTables& tables, InstructionSet set)
-    : tables_(tables), genotypes_(tables), wide_(tables), set_(set) {}
+    : tables_(tables), genotypes_(tables), wide_(tables, genotypes_), set_(set) {}
 
 template <class Statistic>
 void MultiBlockKernel::evaluate(const MultiTraitBlock& block, std::uint64_t i, std::uint64_t j,
