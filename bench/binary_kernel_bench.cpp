@@ -107,9 +107,8 @@ void run(std::size_t subjects, std::size_t markers, double missing) {
 
     BinaryTraitBlock block(subjects, kLanes);
     for (std::size_t lane = 0; lane < kLanes; ++lane) block.setLane(lane, lanes[lane]);
-    for (const zovek::BinaryKernelIsa isa : zovek::kBinaryKernelIsas) {
-        if (!zovek::binaryKernelIsaAvailable(isa)) continue;
-        const BinaryBlockKernel kernel(t, isa);
+    for (const zovek::InstructionSet set : zovek::supportedInstructionSets()) {
+        const BinaryBlockKernel kernel(t, set);
         // Same values as the statistic, checked on the first sweep.
         std::size_t checked = 0, mismatches = 0;
         double out[kLanes];
@@ -129,11 +128,11 @@ void run(std::size_t subjects, std::size_t markers, double missing) {
                 sink += out[0];
             });
         std::printf("  kernel %-8s          : %12.0f evaluations/s  %6.1fx  (%zu of %zu differ)\n",
-                    zovek::binaryKernelIsaName(isa), rate, rate / straightforward, mismatches,
+                    zovek::instructionSetName(set), rate, rate / straightforward, mismatches,
                     checked);
         // The counting step alone, without the statistic after it.
         const zovek::PackedGenotypes genotypes(t);
-        const zovek::BinaryCountingSource source{&genotypes, isa, zovek::newBinaryKernelStamp()};
+        const zovek::BinaryCountingSource source{&genotypes, set, zovek::newBinaryKernelStamp()};
         zovek::BinaryLaneCells cells;
         const double counting =
             evaluationsPerSecond(markers, kLanes, 0.5, [&](std::size_t i, std::size_t j) {

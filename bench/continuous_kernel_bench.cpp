@@ -32,7 +32,7 @@ using zovek_bench::evaluationsPerSecond;
 /// subjects at a time so that the second pass finds the rows in cache, as it does after the first
 /// pass over a cell in the kernel. (The sums stand in for the means: only the cost counts.)
 using Lanes8 = double __attribute__((vector_size(64)));
-__attribute__((target("avx512f"))) double streamBothPasses(const LaneRows& rows) {
+__attribute__((target(ZOVEK_AVX512_FEATURES))) double streamBothPasses(const LaneRows& rows) {
     constexpr std::size_t kGroups = 8;
     constexpr std::size_t kStretch = 256;
     const std::size_t groups = std::min(kGroups, rows.stride() / LaneRows::kLaneGroup);
@@ -107,16 +107,16 @@ void benchmark(double missing, std::size_t lanes, std::mt19937& rng) {
 
     std::printf("%4.0f%% missing, %2zu lanes: straightforward %9.0f/s, from cells alone %9.0f/s\n",
                 missing * 100.0, lanes, straightforward, fromCells);
-    for (LaneInstructionSet set : supportedLaneInstructionSets()) {
+    for (InstructionSet set : supportedInstructionSets()) {
         const auto [rate, same] = zovek_bench::pairKernelRate(ContinuousBlockKernel(t, set), block,
                                                               kMarkers, lanes, expected);
-        std::printf("    kernel %-8s %9.0f/s  (%5.1fx)  %s\n", laneInstructionSetName(set), rate,
+        std::printf("    kernel %-8s %9.0f/s  (%5.1fx)  %s\n", instructionSetName(set), rate,
                     rate / straightforward, same ? "same bits" : "DIFFERENT BITS");
     }
 #if defined(__x86_64__)
-    const std::vector<LaneInstructionSet> sets = supportedLaneInstructionSets();
+    const std::vector<InstructionSet> sets = supportedInstructionSets();
     if (lanes == 64 &&
-        std::find(sets.begin(), sets.end(), LaneInstructionSet::Avx512) != sets.end()) {
+        std::find(sets.begin(), sets.end(), InstructionSet::Avx512) != sets.end()) {
         const double ceiling = evaluationsPerSecond(evaluations, [&] {
             for (std::size_t k = 0; k < pairs; ++k) sink += streamBothPasses(block.rows());
         });

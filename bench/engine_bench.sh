@@ -13,14 +13,17 @@
 # would take more than a few minutes use the first markers of the data set only: the line says
 # how many. Then the thread scaling of the fast engine (1, 2, 4 and 8 threads where the machine
 # has them) with 639 permutations, so that the blocks are nearly whole and the runs long enough
-# to time; and, when plink1.9 is installed,
+# to time; then wide markers (five genotype codes, every data type), the straightforward and the
+# fast engine run in turn; and, when plink1.9 is installed,
 # `--fast-epistasis boost` (binary trait) and `--epistasis` (linear, continuous trait) on the
 # same data as a PLINK fileset, one thread each. Peak memory comes from /usr/bin/time -v. Every
 # timing is the fastest of three runs.
+#   bench/engine_bench.sh [path/to/bench_engine] --wide-only     runs the wide markers alone.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 engine="${1:-$root/build-bench/bench/bench_engine}"
+only="${2:-}"
 subjects=2000
 markers=1000
 permutations=99
@@ -113,6 +116,81 @@ scalingMarkers() {
     case $1 in binary) echo 1000 ;; continuous) echo 200 ;; esac
 }
 
+# Markers with five genotype codes, equally frequent, a few missing; the trait of the type
+# (multi: two traits) depends on snp3 alone.
+simulateWide() {
+    awk -v type="$1" -v subjects=$subjects -v markers="$2" -v seed=11 'BEGIN {
+        srand(seed)
+        header = (type == "survival") ? "time status" : (type == "multi") ? "t1 t2" : "trait"
+        for (m = 1; m <= markers; m++) header = header " snp" m
+        print header
+        for (s = 1; s <= subjects; s++) {
+            line = ""
+            for (m = 1; m <= markers; m++) {
+                g[m] = (rand() < 0.02) ? -9 : int(rand() * 5); line = line " " g[m]
+            }
+            risk = (g[3] >= 3)
+            if (type == "binary") {
+                trait = (rand() < (risk ? 0.5 : 0.3)) ? 1 : 0
+            } else if (type == "survival") {
+                t = -log(1 - rand()) * (risk ? 4.0 : 6.0)
+                trait = (t > 15) ? "15.0000 0" : sprintf("%.4f 1", t)
+            } else {
+                trait = sprintf("%.5f", rand() + (risk ? 0.3 : 0))
+                if (type == "multi") trait = trait sprintf(" %.5f", rand() - (risk ? 0.2 : 0))
+            }
+            print trait line
+        }
+    }'
+}
+
+# Markers of the wide set per data type: the straightforward engine's run takes some seconds.
+wideMarkers() {
+    case $1 in binary) echo 150 ;; continuous) echo 100 ;; survival) echo 40 ;; multi) echo 50 ;; esac
+}
+
+# The wide pair maxT of one data type by the straightforward and the fast engine, run in turn
+# three times (so that a change in the machine's load meets both alike): the fastest run of each,
+# the pair evaluations per second and their ratio; the result files must be the same.
+measureWide() {
+    local type=$1 markers
+    markers=$(wideMarkers "$type")
+    simulateWide "$type" "$markers" > "$work/wide_$type.txt"
+    local typeFlags=(--"$type")
+    [ "$type" = multi ] && typeFlags=(--multi-traits -t 2)
+    : > "$work/wide_times.txt"
+    for _ in 1 2 3; do
+        for flags in --straightforward ""; do
+            /usr/bin/time -f "${flags:-fast} %e" "$engine" $flags "${analysis[@]}" --sequential \
+                -p $permutations --threads 1 "${typeFlags[@]}" \
+                -o "$work/wide_${type}_${flags:-fast}.txt" "$work/wide_$type.txt" \
+                > /dev/null 2>> "$work/wide_times.txt"
+        done
+    done
+    cmp -s "$work/wide_${type}_--straightforward.txt" "$work/wide_${type}_fast.txt" ||
+        { echo "ERROR! The engines disagree on the wide $type markers" >&2; exit 1; }
+    awk -v type="$type" -v m="$markers" -v p=$permutations '
+        $1 == "--straightforward" { if (s == "" || $2 < s) s = $2 }
+        $1 == "fast" { if (f == "" || $2 < f) f = $2 }
+        END {
+            pairs = m * (m - 1) / 2
+            printf "%-10s %5d %8d %9.2f %9.2f %14.3g %14.3g %7.2f\n", type, m, pairs, s, f,
+                pairs * (p + 1) / s, pairs * (p + 1) / f, s / f
+        }' "$work/wide_times.txt"
+}
+
+wideSection() {
+    echo "Wide markers (5 codes), $subjects subjects, pair maxT, $permutations permutations, one thread:"
+    printf "%-10s %5s %8s %9s %9s %14s %14s %7s\n" trait markers pairs "s (strf)" "s (fast)" \
+        "strf evals/s" "fast evals/s" "fast/sf"
+    for type in binary continuous survival multi; do measureWide $type; done
+}
+
+if [ "$only" = --wide-only ]; then
+    wideSection
+    exit 0
+fi
+
 echo "zovek scan engines: $subjects subjects, pair maxT, $permutations permutations, $processors processors"
 for type in binary continuous survival; do simulate $type > "$work/$type.txt"; done
 echo
@@ -149,6 +227,9 @@ awk '$1 == "scaling" { rate[$2, $3] = $5; if ($3 == 1) base[$2] = $5; seen[$2] =
             printf "  %-10s %d threads: speed-up %.2f, %.2f x threads\n", t, th,
                 rate[t, th] * th / base[t], rate[t, th] / base[t]
      }' "$work/rates.txt" | sort
+
+echo
+wideSection
 
 if ! command -v plink1.9 > /dev/null; then
     echo

@@ -68,11 +68,11 @@ void benchmark(double missing, std::size_t lanes, std::mt19937& rng) {
     });
     std::printf("%4.0f%% missing, %2zu lanes: straightforward %9.0f/s (%6.2f us each)\n",
                 missing * 100.0, lanes, straightforward, 1e6 / straightforward);
-    for (LaneInstructionSet set : supportedLaneInstructionSets()) {
+    for (InstructionSet set : supportedInstructionSets()) {
         const auto [rate, same] = zovek_bench::pairKernelRate(SurvivalBlockKernel(t, set), block,
                                                               kMarkers, lanes, expected);
         std::printf("    kernel %-8s %9.0f/s (%6.2f us each, %5.1fx)  %s\n",
-                    laneInstructionSetName(set), rate, 1e6 / rate, rate / straightforward,
+                    instructionSetName(set), rate, 1e6 / rate, rate / straightforward,
                     same ? "same bits" : "DIFFERENT BITS");
     }
 }

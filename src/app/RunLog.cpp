@@ -19,7 +19,7 @@
 #include "procedures/StatisticSelection.hpp"
 #include "procedures/TraitShuffle.hpp"
 #include "procedures/WorkerPool.hpp"
-#include "stats/engine/LaneInstructionSet.hpp"
+#include "stats/engine/InstructionSet.hpp"
 
 namespace zovek {
 
@@ -55,7 +55,7 @@ std::string threadsUsed() {
 
 std::string instructionSet() {
     if (settings.engineOption == EngineOption::Straightforward) return kUnknown;
-    return laneInstructionSetName(bestLaneInstructionSet());
+    return instructionSetName(activeInstructionSet());
 }
 
 /// The seed `srand` takes, which "-r" given that value reproduces: drawn from the clock when

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ModeSettings.hpp"
 #include "app/RunSettings.hpp"
 #include "app/ZovekError.hpp"
 #include "stats/BinaryCellCounts.hpp"
@@ -25,14 +26,6 @@ namespace {
 using Trait = std::vector<std::uint16_t>;
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-std::vector<BinaryKernelIsa> availableIsas() {
-    std::vector<BinaryKernelIsa> isas;
-    for (const BinaryKernelIsa isa : kBinaryKernelIsas) {
-        if (binaryKernelIsaAvailable(isa)) isas.push_back(isa);
-    }
-    return isas;
-}
 
 // A random study: genotype columns in `tables` and one trait vector per lane.
 struct KernelData {
@@ -141,6 +134,8 @@ std::vector<Variant> variants() {
     const std::vector<std::pair<std::string, std::function<void(RunSettings&)>>> unadjusted = {
         {"one-cell H-VS-L", hlo(oneCell, AnalysisOption::HVsL, 0.1, 10, 0.3)},
         {"one-cell TWO-TESTS", hlo(oneCell, AnalysisOption::TwoTests, 0.1, 10, 0.3)},
+        // An unset option is read as H against L, as the statistic reads it.
+        {"one-cell analysis unset", hlo(oneCell, AnalysisOption::Unset, 0.1, 10, 0.3)},
         {"one-cell H-VS-L p 0.5 min 2", hlo(oneCell, AnalysisOption::HVsL, 0.5, 2, 0.3)},
         {"one-cell TWO-TESTS p 1 min 2", hlo(oneCell, AnalysisOption::TwoTests, 1.0, 2, 0.3)},
         {"ranking H-VS-L", hlo(ranking, AnalysisOption::HVsL, 0.1, 10, 0.3)},
@@ -224,7 +219,7 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> candidates(const BinaryBloc
 std::size_t expectKernelMatches(const KernelData& data) {
     const BinaryTraitBlock block = makeBlock(data);
     std::vector<BinaryBlockKernel> kernels;
-    for (const BinaryKernelIsa isa : availableIsas()) kernels.emplace_back(tables, isa);
+    for (const InstructionSet set : supportedInstructionSets()) kernels.emplace_back(tables, set);
     std::size_t compared = 0;
     std::vector<double> out(data.lanes.size());
     for (const Variant& variant : variants()) {
@@ -241,9 +236,9 @@ std::size_t expectKernelMatches(const KernelData& data) {
                 for (std::size_t lane = 0; lane < data.lanes.size(); ++lane) {
                     if (sameBits(out[lane], expected[lane])) continue;
                     ADD_FAILURE() << data.description << ": " << variant.name << ", "
-                                  << binaryKernelIsaName(kernel.isa()) << ", markers " << i
-                                  << " and " << j << ", lane " << lane << ": kernel " << out[lane]
-                                  << ", statistic " << expected[lane];
+                                  << instructionSetName(kernel.instructionSet()) << ", markers "
+                                  << i << " and " << j << ", lane " << lane << ": kernel "
+                                  << out[lane] << ", statistic " << expected[lane];
                     return compared;
                 }
                 compared += data.lanes.size();
@@ -299,9 +294,9 @@ TEST_F(BinaryBlockKernelTest, LaneCellsAreTheStatisticsCellCounts) {
     std::mt19937_64 rng(7);
     const KernelData data = makeData(rng, 201, 64, 0.03, 0.4, true);
     const BinaryTraitBlock block = makeBlock(data);
-    for (const BinaryKernelIsa isa : availableIsas()) {
+    for (const InstructionSet set : supportedInstructionSets()) {
         const PackedGenotypes genotypes(tables);
-        const BinaryCountingSource source{&genotypes, isa, newBinaryKernelStamp()};
+        const BinaryCountingSource source{&genotypes, set, newBinaryKernelStamp()};
         for (std::uint64_t i = 0; i < tables.snp_matrix.size(); ++i) {
             for (std::uint64_t j = 0; j < tables.snp_matrix.size(); ++j) {
                 if (!genotypes.covers(i) || !genotypes.covers(j)) continue;
@@ -320,7 +315,7 @@ TEST_F(BinaryBlockKernelTest, LaneCellsAreTheStatisticsCellCounts) {
                     ASSERT_EQ(counted.unaffected_amount, expected.unaffected_amount);
                     for (std::size_t cell = 0; cell < expected.cellCount(); ++cell) {
                         ASSERT_EQ(counted.affected_subjects[cell], expected.affected_subjects[cell])
-                            << binaryKernelIsaName(isa) << " pair " << i << "," << j << " lane "
+                            << instructionSetName(set) << " pair " << i << "," << j << " lane "
                             << lane << " cell " << cell;
                         ASSERT_EQ(counted.unaffected_subjects[cell],
                                   expected.unaffected_subjects[cell]);
@@ -351,8 +346,8 @@ TEST_F(BinaryBlockKernelTest, LongRunsOfFullWordsAreCountedExactly) {
     BinaryTraitBlock block(subjects, lanes.size());
     for (std::size_t lane = 0; lane < lanes.size(); ++lane) block.setLane(lane, lanes[lane]);
     const PackedGenotypes genotypes(tables);
-    for (const BinaryKernelIsa isa : availableIsas()) {
-        const BinaryCountingSource source{&genotypes, isa, newBinaryKernelStamp()};
+    for (const InstructionSet set : supportedInstructionSets()) {
+        const BinaryCountingSource source{&genotypes, set, newBinaryKernelStamp()};
         BinaryLaneCells cells;
         countPairLanes(source, block, 0, 1, tables.affected_amount, tables.unaffected_amount,
                        cells);
@@ -363,7 +358,7 @@ TEST_F(BinaryBlockKernelTest, LongRunsOfFullWordsAreCountedExactly) {
             const BinaryCellCounts counted = cells.laneCounts(lane);
             for (std::size_t cell = 0; cell < expected.cellCount(); ++cell) {
                 ASSERT_EQ(counted.affected_subjects[cell], expected.affected_subjects[cell])
-                    << binaryKernelIsaName(isa) << " lane " << lane << " cell " << cell;
+                    << instructionSetName(set) << " lane " << lane << " cell " << cell;
             }
         }
     }
@@ -373,11 +368,50 @@ TEST_F(BinaryBlockKernelTest, MarkersWithOtherCodesAreLeftToTheStatistic) {
     std::mt19937_64 rng(3);
     makeData(rng, 50, 1, 0.1, 0.5, false);
     const BinaryBlockKernel kernel(tables);
-    const std::vector<bool> covered = {true, true, true, true, true, true, true, false, false};
+    // The four-code marker is counted from its wide cells; codes at or above the category count
+    // are left to the statistic.
+    const std::vector<bool> covered = {true, true, true, true, true, true, true, true, false};
     for (std::uint64_t i = 0; i < covered.size(); ++i) {
         EXPECT_EQ(kernel.coversMarker(i), covered[i]) << "marker " << i;
         EXPECT_EQ(kernel.coversPair(0, i), covered[i]) << "marker " << i;
         EXPECT_EQ(kernel.coversPair(i, 0), covered[i]) << "marker " << i;
+    }
+}
+
+// A marker of forty codes is counted from its wide cells on its own, while its pair with
+// itself holds more cells than a wide pair may have and is left to the statistic.
+TEST_F(BinaryBlockKernelTest, AMarkerOfManyCodesIsCountedOnItsOwn) {
+    std::mt19937_64 rng(5);
+    const KernelData data = makeData(rng, 400, 9, 0.05, 0.4, true);
+    GenotypeColumn column(400);
+    for (GenotypeCode& code : column) code = static_cast<GenotypeCode>(rng() % 40);
+    column[7] = kMissingGenotype;
+    tables.snp_matrix.push_back(column);
+    tables.dimension_vect.push_back(40);
+    const std::uint64_t wide = tables.snp_matrix.size() - 1;
+    const BinaryTraitBlock block = makeBlock(data);
+    for (const GenerationOption generation :
+         {GenerationOption::OneCellApproach, GenerationOption::HloRanking}) {
+        settings = RunSettings{};
+        hloMode(settings, generation, AnalysisOption::TwoTests);
+        settings.minGroupSizeParam = 3;
+        settings.pvalParam = 0.5;
+        for (const InstructionSet set : supportedInstructionSets()) {
+            const BinaryBlockKernel kernel(tables, set);
+            ASSERT_TRUE(kernel.coversMarker(wide));
+            ASSERT_FALSE(kernel.coversPair(wide, wide));
+            ASSERT_TRUE(kernel.coversPair(0, wide));
+            std::vector<double> out(data.lanes.size());
+            kernel.marker(block, wide, out.data());
+            for (std::size_t lane = 0; lane < data.lanes.size(); ++lane) {
+                const double expected = BinaryTestStat::computeBinary1DTestStat(
+                    data.lanes[lane], column, 40, tables.affected_amount, tables.unaffected_amount,
+                    false);
+                EXPECT_TRUE(sameBits(out[lane], expected))
+                    << instructionSetName(set) << " lane " << lane << ": kernel " << out[lane]
+                    << ", statistic " << expected;
+            }
+        }
     }
 }
 
@@ -430,8 +464,9 @@ TEST_F(BinaryBlockKernelTest, KeptMarginsFollowChangesAndSharedPlaces) {
 TEST_F(BinaryBlockKernelTest, MismatchedBlocksLanesAndMarkersAreRefused) {
     tables.snp_matrix.push_back(GenotypeColumn(10, 0));
     tables.dimension_vect.push_back(1);
+    // A code at or above the category count: neither packed nor formed into wide cells.
     tables.snp_matrix.push_back(GenotypeColumn(10, 3));
-    tables.dimension_vect.push_back(4);
+    tables.dimension_vect.push_back(3);
     const BinaryBlockKernel kernel(tables);
     EXPECT_THROW(BinaryTraitBlock(10, 0), ZovekError);
     EXPECT_THROW(BinaryTraitBlock(10, 65), ZovekError);

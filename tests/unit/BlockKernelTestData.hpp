@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "app/InputTables.hpp"
-#include "stats/engine/LaneInstructionSet.hpp"
+#include "stats/engine/InstructionSet.hpp"
 
 namespace zovek_test {
 
-/// Wanted number of codes per marker: 0 stands for a marker whose codes are all missing, 4 for
-/// one the kernels do not cover.
-inline const std::vector<int> kKernelTestMarkerCodes = {3, 2, 3, 1, 0, 4};
+/// Wanted number of codes per marker: 0 stands for a marker whose codes are all missing, 4 and 5
+/// for wide markers, whose cells the kernels form from the genotype columns.
+inline const std::vector<int> kKernelTestMarkerCodes = {3, 2, 3, 1, 0, 4, 5};
 
 /// Fills the genotype columns with random codes, each missing with probability `missing`, and
 /// sets `dimension_vect` as the data-file reader does (largest code plus one, at least 1).
@@ -77,7 +77,7 @@ bool kernelMatchesStatistic(const std::vector<Kernel>& kernels, const std::vecto
             std::ostringstream message;
             message.precision(17);
             message << what << ", "
-                    << zovek::laneInstructionSetName(zovek::supportedLaneInstructionSets()[k])
+                    << zovek::instructionSetName(zovek::supportedInstructionSets()[k])
                     << ", " << traits.size() << " lanes, lane " << lane << ": kernel " << out[lane]
                     << ", statistic " << expected[lane];
             ADD_FAILURE() << message.str();

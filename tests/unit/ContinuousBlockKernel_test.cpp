@@ -36,6 +36,9 @@ const std::vector<Variant>& variants() {
     static const std::vector<Variant> all = {
         {"one-cell H-VS-L", [](RunSettings& s) { hloMode(s, G::OneCellApproach, A::HVsL); }, true,
          true, false},
+        // An unset option is read as H against L, as the statistic reads it.
+        {"one-cell analysis unset",
+         [](RunSettings& s) { hloMode(s, G::OneCellApproach, A::Unset); }, true, true, false},
         {"one-cell two-tests unequal variance",
          [](RunSettings& s) {
              hloMode(s, G::OneCellApproach, A::TwoTests);
@@ -131,10 +134,12 @@ TEST_P(ContinuousBlockKernelTest, EveryLaneHasTheBitsOfTheStatistic) {
     }
 
     std::vector<ContinuousBlockKernel> kernels;
-    for (LaneInstructionSet set : supportedLaneInstructionSets()) kernels.emplace_back(data, set);
-    const std::size_t uncovered = zovek_test::kKernelTestMarkerCodes.size() - 1;
-    ASSERT_FALSE(kernels[0].coversMarker(uncovered));
-    ASSERT_FALSE(kernels[0].coversPair(0, uncovered));
+    for (InstructionSet set : supportedInstructionSets()) kernels.emplace_back(data, set);
+    const std::size_t markers = zovek_test::kKernelTestMarkerCodes.size();
+    for (std::size_t i = 0; i < markers; ++i) {
+        ASSERT_TRUE(kernels[0].coversMarker(i)) << "marker " << i;
+        ASSERT_TRUE(kernels[0].coversPair(0, i)) << "marker " << i;
+    }
 
     const auto orders = zovek_test::kernelTestLaneOrders(shape.subjects, 64, rng);
     for (std::size_t lanes :
@@ -159,8 +164,7 @@ TEST_P(ContinuousBlockKernelTest, EveryLaneHasTheBitsOfTheStatistic) {
             const std::string name = std::string(variant.name);
             const auto& snp = data.snp_matrix;
             const auto& dim = data.dimension_vect;
-            for (std::size_t i = 0; i < uncovered; ++i) {
-                ASSERT_TRUE(kernels[0].coversMarker(i));
+            for (std::size_t i = 0; i < markers; ++i) {
                 if (variant.markers) {
                     if (!check(
                             name + ", marker " + std::to_string(i),
@@ -174,7 +178,7 @@ TEST_P(ContinuousBlockKernelTest, EveryLaneHasTheBitsOfTheStatistic) {
                         return;
                     }
                 }
-                for (std::size_t j = i + 1; j < uncovered; ++j) {
+                for (std::size_t j = i + 1; j < markers; ++j) {
                     const std::string pair =
                         name + ", pair " + std::to_string(i) + "-" + std::to_string(j);
                     if (variant.pairs) {

@@ -2,7 +2,8 @@
 // steps), minP and marginal runs on many random data sets of every data type and mode, in both
 // dimensions, with "-f" (a name listed twice too), "-a" and both adjustments and "--verbose",
 // must write byte for byte the same result, top and permutation files and standard output, and
-// leave the trait table in the same order, whatever the threads and the lanes of a block.
+// leave the trait table in the same order, whatever the threads, the lanes of a block and the
+// instruction-set version of the kernels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "app/ZovekError.hpp"
 #include "procedures/MaxT.hpp"
 #include "procedures/MinP.hpp"
+#include "stats/engine/InstructionSet.hpp"
 
 namespace zovek {
 namespace {
@@ -91,7 +93,7 @@ std::vector<Mode> modes() {
     return all;
 }
 
-/// Random genotypes with missing codes, markers of one to four codes, and a trait of the data
+/// Random genotypes with missing codes, markers of one to five codes, and a trait of the data
 /// type that depends on the first two markers, with tied values.
 void makeData(DataTypeOption type, std::mt19937& generator) {
     auto& t = tables;
@@ -99,8 +101,9 @@ void makeData(DataTypeOption type, std::mt19937& generator) {
     const std::size_t markers = std::uniform_int_distribution<std::size_t>(4, 8)(generator);
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
     for (std::size_t m = 0; m < markers; ++m) {
-        // Mostly three codes; now and then one, two or four (the last outside every kernel).
-        const int codes = std::discrete_distribution<int>({0, 1, 2, 12, 2})(generator);
+        // Mostly three codes; now and then one, two, four or five (wide markers, whose cells the
+        // kernels form from the genotype columns).
+        const int codes = std::discrete_distribution<int>({0, 1, 2, 12, 2, 1})(generator);
         const double missing = uniform(generator) < 0.4 ? 0.06 : 0.0;
         GenotypeColumn column(subjects);
         int largest = 0;
@@ -200,14 +203,41 @@ struct Engine {
     EngineOption option;
     unsigned threads;
     std::uint16_t lanes;
+    InstructionSet set = activeInstructionSet();
 };
 
 std::string engineName(const Engine& e) {
     std::ostringstream name;
     name << (e.option == EngineOption::Fast ? "fast" : "straightforward") << ", " << e.threads
-         << " threads, " << e.lanes << " lanes";
+         << " threads, " << e.lanes << " lanes, " << instructionSetName(e.set);
     return name.str();
 }
+
+/// The fast engines every configuration runs: one, several and whole blocks of lanes on one and
+/// on several threads with the widest version of the kernels, and every narrower version this
+/// processor runs on a single lane and on a partial block.
+std::vector<Engine> fastEngines() {
+    const EngineOption fast = EngineOption::Fast;
+    std::vector<Engine> engines = {{fast, 1, 1}, {fast, 1, 64}, {fast, 3, 5}, {fast, 7, 3}};
+    for (const InstructionSet set : supportedInstructionSets()) {
+        if (set == activeInstructionSet()) continue;
+        engines.push_back({fast, 1, 1, set});
+        engines.push_back({fast, 3, 5, set});
+    }
+    return engines;
+}
+
+/// The kernels built while it lives use `set`.
+class ForcedInstructionSet {
+  public:
+    explicit ForcedInstructionSet(InstructionSet set) : replaced_(forceInstructionSet(set)) {}
+    ~ForcedInstructionSet() { forceInstructionSet(replaced_); }
+    ForcedInstructionSet(const ForcedInstructionSet&) = delete;
+    ForcedInstructionSet& operator=(const ForcedInstructionSet&) = delete;
+
+  private:
+    InstructionSet replaced_;
+};
 
 class EngineSameness : public ProcedureTest {
   protected:
@@ -233,6 +263,7 @@ class EngineSameness : public ProcedureTest {
     }
 
     Outcome runWith(const Configuration& c, const Engine& engine) {
+        const ForcedInstructionSet version(engine.set);
         for (const std::string& name : files()) zovek_test::fs::remove(dir / name);
         tables = c.data;
         RunSettings s = c.base;
@@ -343,9 +374,7 @@ class EngineSameness : public ProcedureTest {
         const Outcome reference = runWith(c, {EngineOption::Straightforward, 1, 64});
         ASSERT_TRUE(reference.files.count("result.txt") || reference.files.count("topfile.txt"))
             << c.name << ": nothing written";
-        for (const Engine& engine :
-             {Engine{EngineOption::Fast, 1, 1}, Engine{EngineOption::Fast, 1, 64},
-              Engine{EngineOption::Fast, 3, 5}, Engine{EngineOption::Fast, 7, 3}}) {
+        for (const Engine& engine : fastEngines()) {
             const Outcome fast = runWith(c, engine);
             EXPECT_EQ(fast.out, reference.out) << c.name << " / " << engineName(engine);
             EXPECT_EQ(fast.files, reference.files) << c.name << " / " << engineName(engine);

@@ -62,10 +62,12 @@ TEST_P(MultiBlockKernelTest, EveryLaneHasTheBitsOfTheStatistic) {
     const MultiTraitMatrix observed = observedTraits(shape, rng);
 
     std::vector<MultiBlockKernel> kernels;
-    for (LaneInstructionSet set : supportedLaneInstructionSets()) kernels.emplace_back(data, set);
-    const std::size_t uncovered = zovek_test::kKernelTestMarkerCodes.size() - 1;
-    ASSERT_FALSE(kernels[0].coversMarker(uncovered));
-    ASSERT_FALSE(kernels[0].coversPair(uncovered, 0));
+    for (InstructionSet set : supportedInstructionSets()) kernels.emplace_back(data, set);
+    const std::size_t markers = zovek_test::kKernelTestMarkerCodes.size();
+    for (std::size_t i = 0; i < markers; ++i) {
+        ASSERT_TRUE(kernels[0].coversMarker(i)) << "marker " << i;
+        ASSERT_TRUE(kernels[0].coversPair(0, i)) << "marker " << i;
+    }
 
     const auto orders = zovek_test::kernelTestLaneOrders(shape.subjects, 64, rng);
     for (std::size_t lanes : {std::size_t{1}, std::size_t{6}, std::size_t{64}}) {
@@ -97,8 +99,7 @@ TEST_P(MultiBlockKernelTest, EveryLaneHasTheBitsOfTheStatistic) {
             const std::string name = analysis == AnalysisOption::HVsL ? "H-VS-L" : "two-tests";
             const auto& snp = data.snp_matrix;
             const auto& dim = data.dimension_vect;
-            for (std::size_t i = 0; i < uncovered; ++i) {
-                ASSERT_TRUE(kernels[0].coversMarker(i));
+            for (std::size_t i = 0; i < markers; ++i) {
                 if (!check(
                         name + ", marker " + std::to_string(i),
                         [&](const MultiTraitMatrix& m) {
@@ -109,7 +110,7 @@ TEST_P(MultiBlockKernelTest, EveryLaneHasTheBitsOfTheStatistic) {
                         })) {
                     return;
                 }
-                for (std::size_t j = i + 1; j < uncovered; ++j) {
+                for (std::size_t j = i + 1; j < markers; ++j) {
                     if (!check(
                             name + ", pair " + std::to_string(i) + "-" + std::to_string(j),
                             [&](const MultiTraitMatrix& m) {

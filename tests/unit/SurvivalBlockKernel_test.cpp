@@ -30,7 +30,7 @@ struct DataShape {
 /// The kernel of every instruction-set version.
 std::vector<SurvivalBlockKernel> allKernels(const InputTables& data) {
     std::vector<SurvivalBlockKernel> kernels;
-    for (LaneInstructionSet set : supportedLaneInstructionSets()) kernels.emplace_back(data, set);
+    for (InstructionSet set : supportedInstructionSets()) kernels.emplace_back(data, set);
     return kernels;
 }
 
@@ -134,15 +134,16 @@ TEST_P(SurvivalBlockKernelTest, PermutedLanesHaveTheBitsOfTheStatistic) {
         std::vector<double> markerOut(lanes, 1.0);
         kernels.back().marker(block, 0, markerOut.data());
         EXPECT_EQ(markerOut, std::vector<double>(lanes, 0.0)) << "single markers score 0";
-        for (AnalysisOption analysis : {AnalysisOption::HVsL, AnalysisOption::TwoTests}) {
+        // An unset option is read as the two tests, as the statistic reads it.
+        for (AnalysisOption analysis :
+             {AnalysisOption::HVsL, AnalysisOption::TwoTests, AnalysisOption::Unset}) {
             for (std::uint16_t minGroup : minGroupSizes()) {
                 settings = RunSettings{};
                 hloMode(settings, GenerationOption::OneCellApproach, analysis);
                 settings.pvalParam = shape.pval;
                 settings.minGroupSizeParam = minGroup;
-                const std::string what =
-                    std::string(analysis == AnalysisOption::HVsL ? "H-VS-L" : "two tests") +
-                    ", min group " + std::to_string(minGroup);
+                const std::string what = "analysis " + std::to_string(static_cast<int>(analysis)) +
+                                         ", min group " + std::to_string(minGroup);
                 if (!everyPairMatches(kernels, block, traits, what)) return;
             }
         }

@@ -9,12 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__)
 #include <immintrin.h>
-#endif
 
 #include "stats/engine/BlockGenotypes.hpp"
-#include "stats/engine/LaneInstructionSet.hpp"
+#include "stats/engine/InstructionSet.hpp"
 #include "stats/engine/LaneRows.hpp"
 
 #define ZOVEK_ALWAYS_INLINE inline __attribute__((always_inline))
@@ -91,11 +89,10 @@ ZOVEK_ALWAYS_INLINE std::uint32_t* listCell(const std::uint64_t* first,
     return out;
 }
 
-#if defined(__x86_64__)
 /// `listCell` sixteen subjects at a time: the offsets of a quarter word are packed by the mask
 /// of its bits and stored whole, and the end moves on by the bits set. Writes up to fifteen
 /// entries past the new end.
-__attribute__((target("avx512f"))) inline std::uint32_t* listCellAvx512(
+__attribute__((target(ZOVEK_AVX512_FEATURES))) inline std::uint32_t* listCellAvx512(
     const std::uint64_t* first, const std::uint64_t* second, std::size_t words,
     std::uint32_t stride, std::uint32_t* out) {
     const __m512i step = _mm512_mullo_epi32(
@@ -114,7 +111,6 @@ __attribute__((target("avx512f"))) inline std::uint32_t* listCellAvx512(
     }
     return out;
 }
-#endif
 
 /// Lists the subjects of every cell of `bits` into `buffer`, one entry per subject (and
 /// kCellListSlack more), for `rows` of `rowsPerSubject` rows per subject.
@@ -127,12 +123,9 @@ ZOVEK_ALWAYS_INLINE CellRows listCellRows(const CellBits& bits, const LaneRows& 
     std::uint32_t* out = buffer;
     for (std::size_t c = 0; c < cells.count; ++c) {
         cells.offsets[c] = out;
-#if defined(__x86_64__)
         if constexpr (Lanes::kPackedLists) {
             out = listCellAvx512(bits.first[c], bits.second[c], bits.words, stride, out);
-        } else
-#endif
-        {
+        } else {
             out = listCell(bits.first[c], bits.second[c], bits.words, stride, out);
         }
         cells.n[c] = static_cast<std::uint32_t>(out - cells.offsets[c]);
@@ -329,39 +322,33 @@ template <class Kernel, class... Args>
 __attribute__((flatten)) void runSingle(Args&... args) {
     Kernel::template run<Single<false>>(args...);
 }
-#if defined(__x86_64__)
 template <class Kernel, class... Args>
-__attribute__((target("avx512f,bmi"), flatten)) void runSingleAvx512(Args&... args) {
+__attribute__((target(ZOVEK_AVX512_FEATURES), flatten)) void runSingleAvx512(Args&... args) {
     Kernel::template run<Single<true>>(args...);
 }
 template <class Kernel, class... Args>
-__attribute__((target("avx2,bmi"), flatten)) void runAvx2(Args&... args) {
+__attribute__((target(ZOVEK_AVX2_FEATURES), flatten)) void runAvx2(Args&... args) {
     Kernel::template run<Avx2>(args...);
 }
 template <class Kernel, class... Args>
-__attribute__((target("avx512f,bmi"), flatten)) void runAvx512(Args&... args) {
+__attribute__((target(ZOVEK_AVX512_FEATURES), flatten)) void runAvx512(Args&... args) {
     Kernel::template run<Avx512>(args...);
 }
-#endif
 
 /// Runs the version of `Kernel` for `set` on `rows`, the single-lane one on a block of one lane.
 template <class Kernel, class... Args>
-void runVersion(LaneInstructionSet set, const LaneRows& rows, Args&... args) {
+void runVersion(InstructionSet set, const LaneRows& rows, Args&... args) {
     if (rows.lanes() == 1) {
-#if defined(__x86_64__)
-        if (set == LaneInstructionSet::Avx512) return runSingleAvx512<Kernel>(rows, args...);
-#endif
+        if (set == InstructionSet::Avx512) return runSingleAvx512<Kernel>(rows, args...);
         return runSingle<Kernel>(rows, args...);
     }
     switch (set) {
-#if defined(__x86_64__)
-        case LaneInstructionSet::Avx2:
-            return runAvx2<Kernel>(rows, args...);
-        case LaneInstructionSet::Avx512:
-            return runAvx512<Kernel>(rows, args...);
-#endif
-        default:
+        case InstructionSet::Portable:
             return runPortable<Kernel>(rows, args...);
+        case InstructionSet::Avx2:
+            return runAvx2<Kernel>(rows, args...);
+        case InstructionSet::Avx512:
+            return runAvx512<Kernel>(rows, args...);
     }
 }
 

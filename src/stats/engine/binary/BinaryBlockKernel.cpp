@@ -9,19 +9,22 @@
 #include "app/ZovekError.hpp"
 #include "stats/engine/binary/BinaryKernelCells.hpp"
 #include "stats/engine/binary/BinaryKernelOneCell.hpp"
+#include "stats/engine/binary/BinaryWideCounts.hpp"
 #include "stats/BinaryTestStat.hpp"
 #include "stats/CriticalValues.hpp"
 
 namespace zovek {
 
-BinaryBlockKernel::BinaryBlockKernel(const InputTables& tables, BinaryKernelIsa isa)
-    : genotypes_(tables),
-      isa_(isa),
+BinaryBlockKernel::BinaryBlockKernel(const InputTables& tables, InstructionSet set)
+    : tables_(tables),
+      genotypes_(tables),
+      wide_(tables, genotypes_),
+      set_(set),
       stamp_(newBinaryKernelStamp()),
       affected_amount_(tables.affected_amount),
       unaffected_amount_(tables.unaffected_amount) {
-    if (!binaryKernelIsaAvailable(isa)) {
-        throw ZovekError(std::string("ERROR! The ") + binaryKernelIsaName(isa) +
+    if (!processorRuns(set)) {
+        throw ZovekError(std::string("ERROR! The ") + instructionSetName(set) +
                          " version of the binary kernel cannot run on this processor");
     }
 }
@@ -49,11 +52,15 @@ void BinaryBlockKernel::evaluate(const BinaryTraitBlock& block, Statistic statis
                          " subjects does not match genotypes of " +
                          std::to_string(genotypes_.subjects()) + " subjects");
     }
-    if (!coversPair(i, j)) {
+    if (statistic == Statistic::Marker ? !coversMarker(i) : !coversPair(i, j)) {
         throw ZovekError("ERROR! The binary kernel does not cover marker " +
                          std::to_string(coversMarker(i) ? j : i));
     }
-    const BinaryCountingSource source{&genotypes_, isa_, stamp_};
+    if (!genotypes_.covers(i) || !genotypes_.covers(j)) {
+        evaluateWide(block, statistic, i, j, adjustFirst, adjustSecond, out);
+        return;
+    }
+    const BinaryCountingSource source{&genotypes_, set_, stamp_};
     BinaryLaneCells cells;
     if (statistic == Statistic::Marker) {
         countMarkerLanes(source, block, i, affected_amount_, unaffected_amount_, cells);
@@ -67,27 +74,50 @@ void BinaryBlockKernel::evaluate(const BinaryTraitBlock& block, Statistic statis
     if (statistic != Statistic::AdjustedPair &&
         settings.mainModeOption == MainModeOption::HloMode &&
         settings.generationOption == GenerationOption::OneCellApproach) {
-        oneCellStatisticOfLanes(isa_, cells, settings.minGroupSizeParam,
+        oneCellStatisticOfLanes(set_, cells, settings.minGroupSizeParam,
                                 chiSquare1DfCriticalValue(settings.pvalParam),
-                                settings.analysisOption == AnalysisOption::TwoTests, out);
+                                settings.analysisOption, out);
         perLane = oneCellInexactLanes(cells);
     }
     for (std::size_t lane = 0; lane < cells.lanes; ++lane) {
         if (((perLane >> lane) & 1) == 0) continue;
-        const BinaryCellCounts counts = cells.laneCounts(lane);
-        switch (statistic) {
-            case Statistic::Marker:
-                out[lane] = BinaryTestStat::computeBinary1DTestStatFromCells(counts, false);
-                break;
-            case Statistic::Pair:
-                out[lane] = BinaryTestStat::computeBinary2DTestStatFromCells(counts, false);
-                break;
-            case Statistic::AdjustedPair:
-                out[lane] = BinaryTestStat::computeBinary2DAdjustFromCells(counts, adjustFirst,
-                                                                           adjustSecond);
-                break;
-        }
+        out[lane] = laneStatistic(cells.laneCounts(lane), statistic, adjustFirst, adjustSecond);
     }
+}
+
+void BinaryBlockKernel::evaluateWide(const BinaryTraitBlock& block, Statistic statistic,
+                                     std::uint64_t i, std::uint64_t j, bool adjustFirst,
+                                     bool adjustSecond, double* out) const {
+    WideCells& wide = wideCellsOfThisThread();
+    const bool pair = statistic != Statistic::Marker;
+    if (pair) {
+        wide.formPair(tables_, i, j);
+    } else {
+        wide.formMarker(tables_, i);
+    }
+    thread_local BinaryWideCounts counts;
+    counts.count(set_, block, wide);
+    const std::uint16_t rows = pair ? tables_.dimension_vect[i] : 1;
+    const std::uint16_t cols = tables_.dimension_vect[pair ? j : i];
+    for (std::size_t lane = 0; lane < block.lanes(); ++lane) {
+        out[lane] = laneStatistic(
+            counts.laneCounts(block, wide, rows, cols, lane, affected_amount_, unaffected_amount_),
+            statistic, adjustFirst, adjustSecond);
+    }
+}
+
+double BinaryBlockKernel::laneStatistic(const BinaryCellCounts& counts, Statistic statistic,
+                                        bool adjustFirst, bool adjustSecond) {
+    switch (statistic) {
+        case Statistic::Marker:
+            return BinaryTestStat::computeBinary1DTestStatFromCells(counts, false);
+        case Statistic::Pair:
+            return BinaryTestStat::computeBinary2DTestStatFromCells(counts, false);
+        case Statistic::AdjustedPair:
+            return BinaryTestStat::computeBinary2DAdjustFromCells(counts, adjustFirst,
+                                                                  adjustSecond);
+    }
+    return 0.0;
 }
 
 }  // namespace zovek

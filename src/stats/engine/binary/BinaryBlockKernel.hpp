@@ -6,9 +6,11 @@
 #include <cstdint>
 
 #include "app/InputTables.hpp"
-#include "stats/engine/binary/BinaryKernelPopcount.hpp"
+#include "stats/BinaryCellCounts.hpp"
+#include "stats/engine/InstructionSet.hpp"
 #include "stats/engine/binary/BinaryTraitBlock.hpp"
 #include "stats/engine/PackedGenotypes.hpp"
+#include "stats/engine/WideCells.hpp"
 
 namespace zovek {
 
@@ -18,18 +20,19 @@ namespace zovek {
 /// permutation of the trait keeps.
 class BinaryBlockKernel {
   public:
-    /// Throws when `isa` cannot run on this processor. The evaluations throw for a block
+    /// Throws when `set` cannot run on this processor. The evaluations throw for a block
     /// whose subjects are not those of the genotype columns and for markers not covered.
     explicit BinaryBlockKernel(const InputTables& tables,
-                               BinaryKernelIsa isa = bestBinaryKernelIsa());
+                               InstructionSet set = activeInstructionSet());
 
-    BinaryKernelIsa isa() const { return isa_; }
+    InstructionSet instructionSet() const { return set_; }
 
-    /// False for a marker with more than three categories or an unexpected code: the caller
-    /// uses the statistic itself.
-    bool coversMarker(std::uint64_t i) const { return genotypes_.covers(i); }
+    /// False for a marker whose cells neither the packed genotypes nor the wide cells hold (a
+    /// code at or above the category count, very many categories): the caller uses the
+    /// statistic itself.
+    bool coversMarker(std::uint64_t i) const { return genotypes_.covers(i) || wide_.formable(i); }
     bool coversPair(std::uint64_t i, std::uint64_t j) const {
-        return genotypes_.covers(i) && genotypes_.covers(j);
+        return (genotypes_.covers(i) && genotypes_.covers(j)) || wide_.formable(i, j);
     }
 
     /// out[lane] for lane < block.lanes(): `computeBinary1DTestStat` on the lane.
@@ -45,9 +48,17 @@ class BinaryBlockKernel {
     /// Counts the cells of marker `i` or of the pair (`i`, `j`) and evaluates every lane.
     void evaluate(const BinaryTraitBlock& block, Statistic statistic, std::uint64_t i,
                   std::uint64_t j, bool adjustFirst, bool adjustSecond, double* out) const;
+    /// The same for a marker or pair outside the packed genotypes, from its wide cells.
+    void evaluateWide(const BinaryTraitBlock& block, Statistic statistic, std::uint64_t i,
+                      std::uint64_t j, bool adjustFirst, bool adjustSecond, double* out) const;
+    /// The statistic's own "from cells" entry point on one lane's table.
+    static double laneStatistic(const BinaryCellCounts& counts, Statistic statistic,
+                                bool adjustFirst, bool adjustSecond);
 
+    const InputTables& tables_;
     PackedGenotypes genotypes_;
-    BinaryKernelIsa isa_;
+    WideMarkers wide_;
+    InstructionSet set_;
     std::uint64_t stamp_;
     std::uint64_t affected_amount_;
     std::uint64_t unaffected_amount_;

@@ -186,7 +186,7 @@ void countPairLanes(const BinaryCountingSource& source, const BinaryTraitBlock& 
     const std::uint64_t* const secondCodes[2] = {genotypes.codeBits(j, 0),
                                                  genotypes.codeBits(j, 1)};
     if (at.rowMissing > 0) {
-        LaneMaskCounter counter(source.isa, block, at.rowMissing, counted.lanes, counted.subjects);
+        LaneMaskCounter counter(source.set, block, at.rowMissing, counted.lanes, counted.subjects);
         for (std::size_t w = 0; w < words; ++w) {
             std::uint64_t* masks = counter.add(static_cast<std::uint32_t>(w));
             for (std::size_t r = 0; r < innerRows; ++r) {
@@ -206,7 +206,7 @@ void countPairLanes(const BinaryCountingSource& source, const BinaryTraitBlock& 
                                      (missingFirst && missingSecond ? 1 : 0);
     if (missingKinds > 0) {
         const std::size_t start = missingSecond ? at.rowMissing : at.colMissing;
-        LaneMaskCounter counter(source.isa, block, missingKinds, counted.lanes + start * kStride,
+        LaneMaskCounter counter(source.set, block, missingKinds, counted.lanes + start * kStride,
                                 counted.subjects + start);
         const std::uint64_t* const firstMissing = genotypes.missingBits(i);
         const std::uint64_t* const secondMissing = genotypes.missingBits(j);

@@ -25,7 +25,7 @@ void countMargins(const BinaryCountingSource& source, const BinaryTraitBlock& bl
     if (kinds == 0) return;
 
     std::uint64_t counts[3 * kStride] = {};
-    LaneMaskCounter counter(source.isa, block, kinds, counts, nullptr);
+    LaneMaskCounter counter(source.set, block, kinds, counts, nullptr);
     const std::uint64_t* const codeBits[2] = {genotypes.codeBits(marker, 0),
                                               genotypes.codeBits(marker, 1)};
     const std::uint64_t* const missingBits = genotypes.missingBits(marker);

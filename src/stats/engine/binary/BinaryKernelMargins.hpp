@@ -16,7 +16,7 @@ namespace zovek {
 /// What the binary counting reads besides the trait block.
 struct BinaryCountingSource {
     const PackedGenotypes* genotypes = nullptr;
-    BinaryKernelIsa isa = BinaryKernelIsa::Portable;
+    InstructionSet set = InstructionSet::Portable;
     std::uint64_t stamp = 0;  ///< identity of this source (a kernel) for the margin caches
 };
 

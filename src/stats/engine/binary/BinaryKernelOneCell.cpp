@@ -8,10 +8,6 @@
 #include <cstring>
 #include <limits>
 
-// Functions taking or returning vectors stay inside this file and its versions, so the change
-// of calling convention for vectors that the compiler warns about never matters.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #include "stats/BinaryChiSquare.hpp"
 
 namespace zovek {
@@ -43,21 +39,20 @@ std::uint64_t oneCellInexactLanes(const BinaryLaneCells& cells) {
     return inexact;
 }
 
-void oneCellStatisticOfLanes(BinaryKernelIsa isa, const BinaryLaneCells& cells,
-                             std::uint16_t minGroupSize, double criticalValue, bool twoTests,
-                             double* out) {
+namespace {
+
+void oneCellOfVersion(InstructionSet set, const BinaryLaneCells& cells, double minGroupSize,
+                      double criticalValue, AnalysisOption analysis, double* values) {
+    ZOVEK_ON_LANE_VERSION(set, oneCellLanes(cells, minGroupSize, criticalValue, analysis, values));
+}
+
+}  // namespace
+
+void oneCellStatisticOfLanes(InstructionSet set, const BinaryLaneCells& cells,
+                             std::uint16_t minGroupSize, double criticalValue,
+                             AnalysisOption analysis, double* out) {
     double values[kStride];
-    switch (isa) {
-        case BinaryKernelIsa::Avx512:
-            avx512::oneCellLanes(cells, minGroupSize, criticalValue, twoTests, values);
-            break;
-        case BinaryKernelIsa::Avx2:
-            avx2::oneCellLanes(cells, minGroupSize, criticalValue, twoTests, values);
-            break;
-        default:
-            portable::oneCellLanes(cells, minGroupSize, criticalValue, twoTests, values);
-            break;
-    }
+    oneCellOfVersion(set, cells, minGroupSize, criticalValue, analysis, values);
     std::memcpy(out, values, cells.lanes * sizeof(double));
 }
 

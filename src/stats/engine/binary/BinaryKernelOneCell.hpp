@@ -8,7 +8,8 @@
 #include <cstdint>
 
 #include "stats/engine/binary/BinaryKernelCells.hpp"
-#include "stats/engine/binary/BinaryKernelPopcount.hpp"
+#include "app/RunSettings.hpp"
+#include "stats/engine/InstructionSet.hpp"
 
 namespace zovek {
 
@@ -17,11 +18,11 @@ namespace zovek {
 /// wraps around, the totals being those of the input tables).
 std::uint64_t oneCellInexactLanes(const BinaryLaneCells& cells);
 
-/// out[lane], lane < cells.lanes: the one-cell-approach statistic of the lane, H against L
-/// (`twoTests` false) or the larger of the two tests; only valid for the lanes that
-/// `oneCellInexactLanes` leaves out.
-void oneCellStatisticOfLanes(BinaryKernelIsa isa, const BinaryLaneCells& cells,
-                             std::uint16_t minGroupSize, double criticalValue, bool twoTests,
-                             double* out);
+/// out[lane], lane < cells.lanes: the one-cell-approach statistic of the lane, the final
+/// contrast that `analysis` names; only valid for the lanes that `oneCellInexactLanes` leaves
+/// out.
+void oneCellStatisticOfLanes(InstructionSet set, const BinaryLaneCells& cells,
+                             std::uint16_t minGroupSize, double criticalValue,
+                             AnalysisOption analysis, double* out);
 
 }  // namespace zovek

@@ -1,6 +1,6 @@
-// AND + popcount of word masks against the lanes of a trait block: a scalar loop (with a
-// bit-parallel popcount for any x86-64, or with the popcount instruction), a nibble-table
-// version for AVX2 and a version with the AVX-512 popcount instruction.
+// AND + popcount of word masks against the lanes of a trait block: a scalar loop with a
+// bit-parallel popcount for any x86-64, a nibble-table version for AVX2 and a version with the
+// AVX-512 popcount instruction.
 #include "stats/engine/binary/BinaryKernelPopcount.hpp"
 
 #include <immintrin.h>
@@ -34,7 +34,8 @@ void withKinds(std::size_t kinds, Body&& body) {
     }
 }
 
-// ---- scalar, once with a bit-parallel popcount for any x86-64 and once with the instruction.
+// ---- scalar: the lanes with a bit-parallel popcount for any x86-64; the masks alone also with
+// the popcount instruction, for the AVX2 and AVX-512 versions.
 
 struct PortablePopcount {
     static std::uint64_t of(std::uint64_t x) {
@@ -46,7 +47,7 @@ struct PortablePopcount {
 };
 
 struct InstructionPopcount {
-    __attribute__((target("popcnt"))) static std::uint64_t of(std::uint64_t x) {
+    __attribute__((target(ZOVEK_AVX2_FEATURES))) static std::uint64_t of(std::uint64_t x) {
         return static_cast<std::uint64_t>(__builtin_popcountll(x));
     }
 };
@@ -95,18 +96,10 @@ void maskCountsPortable(const std::uint64_t* masks, std::size_t entries, std::si
     maskCountsScalar<PortablePopcount>(masks, entries, kinds, maskCounts);
 }
 
-template <std::size_t K>
-__attribute__((target("popcnt"))) void laneCountsPopcnt(const BinaryTraitBlock& block,
-                                                        const std::uint32_t* words,
-                                                        const std::uint64_t* masks,
-                                                        std::size_t entries,
-                                                        std::uint64_t* laneCounts) {
-    laneCountsScalar<InstructionPopcount, K>(block, words, masks, entries, laneCounts);
-}
-
-__attribute__((target("popcnt"))) void maskCountsPopcnt(const std::uint64_t* masks,
-                                                        std::size_t entries, std::size_t kinds,
-                                                        std::uint64_t* maskCounts) {
+__attribute__((target(ZOVEK_AVX2_FEATURES))) void maskCountsPopcnt(const std::uint64_t* masks,
+                                                                   std::size_t entries,
+                                                                   std::size_t kinds,
+                                                                   std::uint64_t* maskCounts) {
     maskCountsScalar<InstructionPopcount>(masks, entries, kinds, maskCounts);
 }
 
@@ -114,10 +107,11 @@ __attribute__((target("popcnt"))) void maskCountsPopcnt(const std::uint64_t* mas
 // lane sums every 31 words (31 × 8 < 256).
 
 template <std::size_t K>
-__attribute__((target("avx2"))) void laneCountsAvx2(const BinaryTraitBlock& block,
-                                                    const std::uint32_t* words,
-                                                    const std::uint64_t* masks, std::size_t entries,
-                                                    std::uint64_t* laneCounts) {
+__attribute__((target(ZOVEK_AVX2_FEATURES))) void laneCountsAvx2(const BinaryTraitBlock& block,
+                                                                 const std::uint32_t* words,
+                                                                 const std::uint64_t* masks,
+                                                                 std::size_t entries,
+                                                                 std::uint64_t* laneCounts) {
     const __m256i nibbleCounts = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0,
                                                   1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
     const __m256i lowNibbles = _mm256_set1_epi8(0x0f);
@@ -158,7 +152,7 @@ __attribute__((target("avx2"))) void laneCountsAvx2(const BinaryTraitBlock& bloc
 // registers of lanes per pass so that each mask is broadcast once for all of them.
 
 template <std::size_t K, std::size_t Groups>
-__attribute__((target("avx512f,avx512vpopcntdq"))) inline void laneGroupsAvx512(
+__attribute__((target(ZOVEK_AVX512_FEATURES))) inline void laneGroupsAvx512(
     const BinaryTraitBlock& block, const std::uint32_t* words, const std::uint64_t* masks,
     std::size_t entries, std::size_t firstLane, std::uint64_t* laneCounts) {
     __m512i acc[K][Groups];
@@ -186,9 +180,11 @@ __attribute__((target("avx512f,avx512vpopcntdq"))) inline void laneGroupsAvx512(
 }
 
 template <std::size_t K>
-__attribute__((target("avx512f,avx512vpopcntdq"))) void laneCountsAvx512(
-    const BinaryTraitBlock& block, const std::uint32_t* words, const std::uint64_t* masks,
-    std::size_t entries, std::uint64_t* laneCounts) {
+__attribute__((target(ZOVEK_AVX512_FEATURES))) void laneCountsAvx512(const BinaryTraitBlock& block,
+                                                                     const std::uint32_t* words,
+                                                                     const std::uint64_t* masks,
+                                                                     std::size_t entries,
+                                                                     std::uint64_t* laneCounts) {
     constexpr std::size_t kPass = 4 * kGroup;
     std::size_t lane = 0;
     for (; lane + kPass <= block.laneStride(); lane += kPass) {
@@ -201,52 +197,10 @@ __attribute__((target("avx512f,avx512vpopcntdq"))) void laneCountsAvx512(
 
 }  // namespace
 
-bool binaryKernelIsaAvailable(BinaryKernelIsa isa) {
-    // Also valid before the static constructors have run.
-    __builtin_cpu_init();
-    switch (isa) {
-        case BinaryKernelIsa::Portable:
-            return true;
-        case BinaryKernelIsa::Popcnt:
-            return __builtin_cpu_supports("popcnt");
-        case BinaryKernelIsa::Avx2:
-            return __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("avx2");
-        case BinaryKernelIsa::Avx512:
-            return __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("avx512f") &&
-                   __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vpopcntdq");
-    }
-    return false;
-}
-
-BinaryKernelIsa bestBinaryKernelIsa() {
-    static const BinaryKernelIsa best = [] {
-        BinaryKernelIsa found = BinaryKernelIsa::Portable;
-        for (const BinaryKernelIsa isa : kBinaryKernelIsas) {
-            if (binaryKernelIsaAvailable(isa)) found = isa;
-        }
-        return found;
-    }();
-    return best;
-}
-
-const char* binaryKernelIsaName(BinaryKernelIsa isa) {
-    switch (isa) {
-        case BinaryKernelIsa::Portable:
-            return "portable";
-        case BinaryKernelIsa::Popcnt:
-            return "popcnt";
-        case BinaryKernelIsa::Avx2:
-            return "avx2";
-        case BinaryKernelIsa::Avx512:
-            return "avx512";
-    }
-    return "unknown";
-}
-
-LaneMaskCounter::LaneMaskCounter(BinaryKernelIsa isa, const BinaryTraitBlock& block,
+LaneMaskCounter::LaneMaskCounter(InstructionSet set, const BinaryTraitBlock& block,
                                  std::size_t kinds, std::uint64_t* laneCounts,
                                  std::uint64_t* maskCounts)
-    : isa_(isa), block_(block), kinds_(kinds), laneCounts_(laneCounts), maskCounts_(maskCounts) {}
+    : set_(set), block_(block), kinds_(kinds), laneCounts_(laneCounts), maskCounts_(maskCounts) {}
 
 void LaneMaskCounter::flush() {
     if (entries_ == 0) return;
@@ -254,22 +208,22 @@ void LaneMaskCounter::flush() {
     entries_ = 0;
     withKinds(kinds_, [&](auto kinds) {
         constexpr std::size_t K = decltype(kinds)::value;
-        switch (isa_) {
-            case BinaryKernelIsa::Portable:
+        switch (set_) {
+            case InstructionSet::Portable:
                 return laneCountsPortable<K>(block_, words_, masks_, entries, laneCounts_);
-            case BinaryKernelIsa::Popcnt:
-                return laneCountsPopcnt<K>(block_, words_, masks_, entries, laneCounts_);
-            case BinaryKernelIsa::Avx2:
+            case InstructionSet::Avx2:
                 return laneCountsAvx2<K>(block_, words_, masks_, entries, laneCounts_);
-            case BinaryKernelIsa::Avx512:
+            case InstructionSet::Avx512:
                 return laneCountsAvx512<K>(block_, words_, masks_, entries, laneCounts_);
         }
     });
     if (maskCounts_ == nullptr) return;
-    if (isa_ == BinaryKernelIsa::Portable) {
-        maskCountsPortable(masks_, entries, kinds_, maskCounts_);
-    } else {
-        maskCountsPopcnt(masks_, entries, kinds_, maskCounts_);
+    switch (set_) {
+        case InstructionSet::Portable:
+            return maskCountsPortable(masks_, entries, kinds_, maskCounts_);
+        case InstructionSet::Avx2:
+        case InstructionSet::Avx512:
+            return maskCountsPopcnt(masks_, entries, kinds_, maskCounts_);
     }
 }
 

@@ -1,26 +1,14 @@
-// The AND + popcount step of the binary counting kernels, in one version per instruction set
-// (chosen at run time from the processor's features) and a portable one; every version counts
-// the same integers.
+// The AND + popcount step of the binary counting kernels, in one version per instruction set of
+// the fast engine; every version counts the same integers.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "stats/engine/InstructionSet.hpp"
 #include "stats/engine/binary/BinaryTraitBlock.hpp"
 
 namespace zovek {
-
-/// Instruction-set versions of the kernels, from the portable baseline upwards.
-enum class BinaryKernelIsa { Portable, Popcnt, Avx2, Avx512 };
-
-constexpr BinaryKernelIsa kBinaryKernelIsas[] = {BinaryKernelIsa::Portable, BinaryKernelIsa::Popcnt,
-                                                 BinaryKernelIsa::Avx2, BinaryKernelIsa::Avx512};
-
-/// Whether this processor (and operating system) runs the version.
-bool binaryKernelIsaAvailable(BinaryKernelIsa isa);
-/// The fastest available version.
-BinaryKernelIsa bestBinaryKernelIsa();
-const char* binaryKernelIsaName(BinaryKernelIsa isa);
 
 /// Most masks counted together per subject word.
 constexpr std::size_t kMaxMaskKinds = 6;
@@ -32,7 +20,7 @@ constexpr std::size_t kMaxMaskKinds = 6;
 /// `maskCounts[kind]`; both are added to, not overwritten.
 class LaneMaskCounter {
   public:
-    LaneMaskCounter(BinaryKernelIsa isa, const BinaryTraitBlock& block, std::size_t kinds,
+    LaneMaskCounter(InstructionSet set, const BinaryTraitBlock& block, std::size_t kinds,
                     std::uint64_t* laneCounts, std::uint64_t* maskCounts);
     LaneMaskCounter(const LaneMaskCounter&) = delete;
     LaneMaskCounter& operator=(const LaneMaskCounter&) = delete;
@@ -49,7 +37,7 @@ class LaneMaskCounter {
     static constexpr std::size_t kChunk = 64;
     void flush();
 
-    BinaryKernelIsa isa_;
+    InstructionSet set_;
     const BinaryTraitBlock& block_;
     std::size_t kinds_;
     std::uint64_t* laneCounts_;

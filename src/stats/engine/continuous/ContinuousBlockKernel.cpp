@@ -87,32 +87,49 @@ struct ContinuousSummary {
     }
 };
 
-/// Per-thread working memory of the kernel, so that an evaluation allocates nothing.
+/// Per-thread working memory of the kernel, grown once to the largest tables seen, so that an
+/// evaluation allocates nothing.
 struct KernelScratch {
     std::vector<std::uint32_t> rows;
     ContinuousLaneCells summaries;
+    std::vector<GroupObject> laneTables;  ///< wide cells: every lane's table, lane after lane
 };
 KernelScratch& kernelScratch() {
     thread_local KernelScratch scratch;
     return scratch;
 }
 
+/// Cell c of `lane` as the statistic summarises it.
+GroupObject laneCell(const ContinuousLaneCells& summaries, std::size_t c, std::size_t stride,
+                     std::size_t lane) {
+    const std::size_t k = c * stride + lane;
+    return GroupObject{summaries.cells.n[c], summaries.sum[k], summaries.average[k],
+                       summaries.varnum[k]};
+}
+
+/// The cell summaries of `bits` on every lane of `block`, in this thread's scratch.
+const ContinuousLaneCells& summarise(InstructionSet set, std::size_t subjects,
+                                     const ContinuousTraitBlock& block, const CellBits& bits,
+                                     KernelScratch& scratch) {
+    if (block.subjects() != subjects) {
+        throw ZovekError("ERROR! The trait block and the genotype columns differ in subjects");
+    }
+    scratch.rows.resize(subjects + lanes::kCellListSlack);
+    std::uint32_t* buffer = scratch.rows.data();
+    lanes::runVersion<ContinuousSummary>(set, block.rows(), bits, buffer, scratch.summaries);
+    return scratch.summaries;
+}
+
 }  // namespace
 
-ContinuousBlockKernel::ContinuousBlockKernel(const InputTables& tables, LaneInstructionSet set)
-    : genotypes_(tables), set_(set) {}
+ContinuousBlockKernel::ContinuousBlockKernel(const InputTables& tables, InstructionSet set)
+    : tables_(tables), genotypes_(tables), wide_(tables, genotypes_), set_(set) {}
 
 template <class Statistic>
 void ContinuousBlockKernel::evaluate(const ContinuousTraitBlock& block, const CellBits& bits,
                                      bool unadjusted, Statistic statistic, double* out) const {
-    if (block.subjects() != genotypes_.subjects()) {
-        throw ZovekError("ERROR! The trait block and the genotype columns differ in subjects");
-    }
-    KernelScratch& scratch = kernelScratch();
-    scratch.rows.resize(genotypes_.subjects() + lanes::kCellListSlack);
-    const ContinuousLaneCells& summaries = scratch.summaries;
-    std::uint32_t* buffer = scratch.rows.data();
-    lanes::runVersion<ContinuousSummary>(set_, block.rows(), bits, buffer, scratch.summaries);
+    const ContinuousLaneCells& summaries =
+        summarise(set_, genotypes_.subjects(), block, bits, kernelScratch());
 
     const std::size_t stride = block.rows().stride();
     // Under the one-cell approach the labelling and contrast of all lanes run together.
@@ -122,21 +139,61 @@ void ContinuousBlockKernel::evaluate(const ContinuousTraitBlock& block, const Ce
     if (unadjusted && settings.mainModeOption == MainModeOption::HloMode &&
         settings.generationOption == GenerationOption::OneCellApproach &&
         continuousOneCellLanesExact(lanes)) {
-        const ContinuousOneCellOptions options{
-            static_cast<double>(settings.minGroupSizeParam), settings.pvalParam,
-            settings.unequalVarParam, settings.analysisOption == AnalysisOption::TwoTests};
+        const ContinuousOneCellOptions options{static_cast<double>(settings.minGroupSizeParam),
+                                               settings.pvalParam, settings.unequalVarParam,
+                                               settings.analysisOption};
         continuousOneCellStatisticOfLanes(set_, lanes, options, out);
         return;
     }
     GroupObject student_matrix[kMaxBlockCells];
     for (std::size_t lane = 0; lane < block.lanes(); ++lane) {
         for (std::size_t c = 0; c < bits.count; ++c) {
-            const std::size_t k = c * stride + lane;
-            student_matrix[c] = GroupObject{summaries.cells.n[c], summaries.sum[k],
-                                            summaries.average[k], summaries.varnum[k]};
+            student_matrix[c] = laneCell(summaries, c, stride, lane);
         }
         out[lane] = statistic(student_matrix);
     }
+}
+
+template <class Statistic>
+void ContinuousBlockKernel::evaluateWide(const ContinuousTraitBlock& block, const WideCells& wide,
+                                         Statistic statistic, double* out) const {
+    KernelScratch& scratch = kernelScratch();
+    const std::size_t stride = block.rows().stride();
+    const std::size_t count = wide.cellCount();
+    // Empty cells keep the statistic's summary of no subjects.
+    std::vector<GroupObject>& tablesOfLanes = scratch.laneTables;
+    tablesOfLanes.assign(block.lanes() * count, GroupObject{});
+    forCellGroups(wide, kMaxBlockCells, [&](std::size_t first, const CellBits& bits) {
+        const ContinuousLaneCells& summaries =
+            summarise(set_, genotypes_.subjects(), block, bits, scratch);
+        for (std::size_t lane = 0; lane < block.lanes(); ++lane) {
+            for (std::size_t c = 0; c < bits.count; ++c) {
+                tablesOfLanes[lane * count + wide.cellId(first + c)] =
+                    laneCell(summaries, c, stride, lane);
+            }
+        }
+    });
+    for (std::size_t lane = 0; lane < block.lanes(); ++lane) {
+        out[lane] = statistic(tablesOfLanes.data() + lane * count);
+    }
+}
+
+template <class Statistic>
+void ContinuousBlockKernel::dispatch(const ContinuousTraitBlock& block, std::uint64_t i,
+                                     std::uint64_t j, bool pair, bool unadjusted,
+                                     Statistic statistic, double* out) const {
+    if (genotypes_.covers(i) && genotypes_.covers(j)) {
+        evaluate(block, pair ? genotypes_.pairCells(i, j) : genotypes_.markerCells(i), unadjusted,
+                 statistic, out);
+        return;
+    }
+    WideCells& wide = wideCellsOfThisThread();
+    if (pair) {
+        wide.formPair(tables_, i, j);
+    } else {
+        wide.formMarker(tables_, i);
+    }
+    evaluateWide(block, wide, statistic, out);
 }
 
 void ContinuousBlockKernel::marker(const ContinuousTraitBlock& block, std::uint64_t i,
@@ -146,7 +203,7 @@ void ContinuousBlockKernel::marker(const ContinuousTraitBlock& block, std::uint6
     const auto statistic = [dim1](const GroupObject* cells) {
         return ContinuousTestStat::computeContinuous1DFromCells(cells, dim1, false);
     };
-    evaluate(block, genotypes_.markerCells(i), true, statistic, out);
+    dispatch(block, i, i, false, true, statistic, out);
 }
 
 void ContinuousBlockKernel::pair(const ContinuousTraitBlock& block, std::uint64_t i,
@@ -157,7 +214,7 @@ void ContinuousBlockKernel::pair(const ContinuousTraitBlock& block, std::uint64_
     const auto statistic = [dim1, dim2](const GroupObject* cells) {
         return ContinuousTestStat::computeContinuous2DFromCells(cells, dim1, dim2, false);
     };
-    evaluate(block, genotypes_.pairCells(i, j), true, statistic, out);
+    dispatch(block, i, j, true, true, statistic, out);
 }
 
 void ContinuousBlockKernel::adjustedPair(const ContinuousTraitBlock& block, std::uint64_t i,
@@ -170,7 +227,7 @@ void ContinuousBlockKernel::adjustedPair(const ContinuousTraitBlock& block, std:
         return ContinuousTestStat::computeContinuous2DAdjustFromCells(
             cells, dim1, dim2, adjustFirst, adjustSecond, false);
     };
-    evaluate(block, genotypes_.pairCells(i, j), false, statistic, out);
+    dispatch(block, i, j, true, false, statistic, out);
 }
 
 }  // namespace zovek

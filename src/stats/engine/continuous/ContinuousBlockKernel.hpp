@@ -10,7 +10,8 @@
 #include "app/InputTables.hpp"
 #include "stats/engine/BlockGenotypes.hpp"
 #include "stats/engine/continuous/ContinuousTraitBlock.hpp"
-#include "stats/engine/LaneInstructionSet.hpp"
+#include "stats/engine/InstructionSet.hpp"
+#include "stats/engine/WideCells.hpp"
 
 namespace zovek {
 
@@ -19,12 +20,14 @@ class ContinuousBlockKernel {
   public:
     /// `set` chooses the vector version; every version gives the same bits.
     explicit ContinuousBlockKernel(const InputTables& tables,
-                                   LaneInstructionSet set = bestLaneInstructionSet());
+                                   InstructionSet set = activeInstructionSet());
 
-    /// False for markers with a code above 2: the caller uses the statistic directly.
-    bool coversMarker(std::uint64_t i) const { return genotypes_.covers(i); }
+    /// False for markers whose cells neither the bit-packed genotypes nor the wide cells hold
+    /// (a code at or above the category count, very many categories): the caller uses the
+    /// statistic directly.
+    bool coversMarker(std::uint64_t i) const { return genotypes_.covers(i) || wide_.formable(i); }
     bool coversPair(std::uint64_t i, std::uint64_t j) const {
-        return genotypes_.covers(i) && genotypes_.covers(j);
+        return (genotypes_.covers(i) && genotypes_.covers(j)) || wide_.formable(i, j);
     }
 
     /// out[lane] for lane < block.lanes(): the one-marker statistic of the run settings.
@@ -42,9 +45,20 @@ class ContinuousBlockKernel {
     template <class Statistic>
     void evaluate(const ContinuousTraitBlock& block, const CellBits& bits, bool unadjusted,
                   Statistic statistic, double* out) const;
+    /// The same for a marker or pair with more codes, from its cells in `wide`, group by group.
+    template <class Statistic>
+    void evaluateWide(const ContinuousTraitBlock& block, const WideCells& wide, Statistic statistic,
+                      double* out) const;
+    /// `evaluate` on the bit-packed cells of marker `i` (pair `i`, `j` with `pair`), or
+    /// `evaluateWide` on its wide cells.
+    template <class Statistic>
+    void dispatch(const ContinuousTraitBlock& block, std::uint64_t i, std::uint64_t j, bool pair,
+                  bool unadjusted, Statistic statistic, double* out) const;
 
+    const InputTables& tables_;
     BlockGenotypes genotypes_;
-    LaneInstructionSet set_;
+    WideMarkers wide_;
+    InstructionSet set_;
 };
 
 }  // namespace zovek

@@ -7,10 +7,6 @@
 
 #include <cstring>
 
-// Functions taking or returning vectors stay inside this file and its versions, so the change
-// of calling convention for vectors that the compiler warns about never matters.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #include "stats/engine/BlockGenotypes.hpp"
 #include "stats/CriticalValues.hpp"
 #include "stats/engine/LaneRows.hpp"
@@ -34,21 +30,19 @@ bool continuousOneCellLanesExact(const ContinuousLaneSummaries& cells) {
     return subjects < kExactSubjects;
 }
 
-void continuousOneCellStatisticOfLanes(LaneInstructionSet set,
-                                       const ContinuousLaneSummaries& cells,
+namespace {
+
+void oneCellOfVersion(InstructionSet set, const ContinuousLaneSummaries& cells,
+                      const ContinuousOneCellOptions& options, double* values) {
+    ZOVEK_ON_LANE_VERSION(set, oneCellLanes(cells, options, values));
+}
+
+}  // namespace
+
+void continuousOneCellStatisticOfLanes(InstructionSet set, const ContinuousLaneSummaries& cells,
                                        const ContinuousOneCellOptions& options, double* out) {
     alignas(64) double values[LaneRows::kMaxLanes];
-    switch (set) {
-        case LaneInstructionSet::Avx512:
-            avx512::oneCellLanes(cells, options, values);
-            break;
-        case LaneInstructionSet::Avx2:
-            avx2::oneCellLanes(cells, options, values);
-            break;
-        default:
-            portable::oneCellLanes(cells, options, values);
-            break;
-    }
+    oneCellOfVersion(set, cells, options, values);
     std::memcpy(out, values, cells.lanes * sizeof(double));
 }
 

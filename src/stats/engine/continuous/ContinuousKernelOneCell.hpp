@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "stats/engine/LaneInstructionSet.hpp"
+#include "app/RunSettings.hpp"
+#include "stats/engine/InstructionSet.hpp"
 
 namespace zovek {
 
@@ -28,7 +29,7 @@ struct ContinuousOneCellOptions {
     double minGroupSize = 0.0;
     double pval = 0.0;
     bool unequalVar = false;
-    bool twoTests = false;
+    AnalysisOption analysis = AnalysisOption::Unset;  ///< the final contrast
 };
 
 /// False when the cells hold so many subjects that the group sizes and the Welch divisors
@@ -37,8 +38,7 @@ bool continuousOneCellLanesExact(const ContinuousLaneSummaries& cells);
 
 /// out[lane], lane < cells.lanes: the one-cell-approach statistic of the lane (H against L, or
 /// the two tests), only valid when `continuousOneCellLanesExact` holds.
-void continuousOneCellStatisticOfLanes(LaneInstructionSet set,
-                                       const ContinuousLaneSummaries& cells,
+void continuousOneCellStatisticOfLanes(InstructionSet set, const ContinuousLaneSummaries& cells,
                                        const ContinuousOneCellOptions& options, double* out);
 
 }  // namespace zovek

@@ -122,21 +122,39 @@ struct MultiSummary {
 struct KernelScratch {
     std::vector<std::uint32_t> rows;
     MultiLaneCells summaries;
-    std::vector<MultiTraitGroupObject> student_matrix;
+    std::vector<MultiTraitGroupObject> student_matrix;  ///< every lane's table, lane after lane
 };
 KernelScratch& kernelScratch() {
     thread_local KernelScratch scratch;
     return scratch;
 }
 
+/// Cell c of `lane` (of the cells just summarised) as the statistic summarises it.
+void laneCell(const MultiLaneCells& summaries, std::size_t c, std::size_t T, std::size_t stride,
+              std::size_t lane, MultiTraitGroupObject& cell) {
+    cell.n = summaries.cells.n[c];
+    for (std::size_t t = 0; t < T; ++t) {
+        const std::size_t k = (c * T + t) * stride + lane;
+        cell.sum_vect[t] = summaries.sum[k];
+        cell.average_vect[t] = summaries.average[k];
+    }
+    const double* product = summaries.varnum.data() + c * traitPairs(T) * stride + lane;
+    for (std::size_t t = 0; t < T; ++t) {
+        for (std::size_t x = t; x < T; ++x, product += stride) {
+            cell.varnum_matrix[t * T + x] = *product;
+            cell.varnum_matrix[x * T + t] = *product;
+        }
+    }
+}
+
 }  // namespace
 
-MultiBlockKernel::MultiBlockKernel(const InputTables& tables, LaneInstructionSet set)
-    : genotypes_(tables), set_(set) {}
+MultiBlockKernel::MultiBlockKernel(const InputTables& tables, InstructionSet set)
+    : tables_(tables), genotypes_(tables), wide_(tables, genotypes_), set_(set) {}
 
 template <class Statistic>
-void MultiBlockKernel::evaluate(const MultiTraitBlock& block, const CellBits& bits,
-                                Statistic statistic, double* out) const {
+void MultiBlockKernel::evaluate(const MultiTraitBlock& block, std::uint64_t i, std::uint64_t j,
+                                bool pair, Statistic statistic, double* out) const {
     if (block.subjects() != genotypes_.subjects() || block.traitAmount() == 0) {
         throw ZovekError("ERROR! The trait block does not fit the genotype columns");
     }
@@ -146,37 +164,53 @@ void MultiBlockKernel::evaluate(const MultiTraitBlock& block, const CellBits& bi
     KernelScratch& scratch = kernelScratch();
     MultiLaneCells& summaries = scratch.summaries;
     scratch.rows.resize(genotypes_.subjects() + lanes::kCellListSlack);
-    summaries.sum.resize(bits.count * T * stride);
-    summaries.average.resize(bits.count * T * stride);
-    summaries.varnum.resize(bits.count * P * stride);
     std::uint32_t* buffer = scratch.rows.data();
-    lanes::runVersion<MultiSummary>(set_, block.rows(), bits, T, buffer, summaries);
 
+    // Every lane's table of cells; an empty cell keeps the statistic's summary of no subjects.
+    const bool packed = genotypes_.covers(i) && genotypes_.covers(j);
+    WideCells& wide = wideCellsOfThisThread();
+    if (!packed && pair) wide.formPair(tables_, i, j);
+    if (!packed && !pair) wide.formMarker(tables_, i);
+    const std::size_t count =
+        packed ? (pair ? std::size_t{genotypes_.dim(i)} * genotypes_.dim(j) : genotypes_.dim(i))
+               : wide.cellCount();
     std::vector<MultiTraitGroupObject>& student_matrix = scratch.student_matrix;
-    student_matrix.resize(bits.count);
+    student_matrix.resize(block.lanes() * count);
     for (MultiTraitGroupObject& cell : student_matrix) {
-        cell.sum_vect.resize(T);
-        cell.average_vect.resize(T);
-        cell.varnum_matrix.resize(T * T);
+        // The bit-packed cells fill every cell of the table, the wide cells only the non-empty.
+        cell.n = 0;
+        if (packed) {
+            cell.sum_vect.resize(T);
+            cell.average_vect.resize(T);
+            cell.varnum_matrix.resize(T * T);
+        } else {
+            cell.sum_vect.assign(T, 0.0);
+            cell.average_vect.assign(T, 0.0);
+            cell.varnum_matrix.assign(T * T, 0.0);
+        }
     }
-    for (std::size_t lane = 0; lane < block.lanes(); ++lane) {
-        for (std::size_t c = 0; c < bits.count; ++c) {
-            MultiTraitGroupObject& cell = student_matrix[c];
-            cell.n = summaries.cells.n[c];
-            for (std::size_t t = 0; t < T; ++t) {
-                const std::size_t k = (c * T + t) * stride + lane;
-                cell.sum_vect[t] = summaries.sum[k];
-                cell.average_vect[t] = summaries.average[k];
-            }
-            const double* product = summaries.varnum.data() + c * P * stride + lane;
-            for (std::size_t t = 0; t < T; ++t) {
-                for (std::size_t x = t; x < T; ++x, product += stride) {
-                    cell.varnum_matrix[t * T + x] = *product;
-                    cell.varnum_matrix[x * T + t] = *product;
-                }
+    const auto summariseGroup = [&](std::size_t first, const CellBits& bits, const auto& cellId) {
+        summaries.sum.resize(bits.count * T * stride);
+        summaries.average.resize(bits.count * T * stride);
+        summaries.varnum.resize(bits.count * P * stride);
+        lanes::runVersion<MultiSummary>(set_, block.rows(), bits, T, buffer, summaries);
+        for (std::size_t lane = 0; lane < block.lanes(); ++lane) {
+            for (std::size_t c = 0; c < bits.count; ++c) {
+                laneCell(summaries, c, T, stride, lane,
+                         student_matrix[lane * count + cellId(first + c)]);
             }
         }
-        out[lane] = statistic(student_matrix.data());
+    };
+    if (packed) {
+        summariseGroup(0, pair ? genotypes_.pairCells(i, j) : genotypes_.markerCells(i),
+                       [](std::size_t c) { return c; });
+    } else {
+        forCellGroups(wide, kMaxBlockCells, [&](std::size_t first, const CellBits& bits) {
+            summariseGroup(first, bits, [&](std::size_t k) { return wide.cellId(k); });
+        });
+    }
+    for (std::size_t lane = 0; lane < block.lanes(); ++lane) {
+        out[lane] = statistic(student_matrix.data() + lane * count);
     }
 }
 
@@ -186,7 +220,7 @@ void MultiBlockKernel::marker(const MultiTraitBlock& block, std::uint64_t i, dou
     const auto statistic = [dim1](const MultiTraitGroupObject* cells) {
         return MultiTestStat::computeMulti1DFromCells(cells, dim1, false);
     };
-    evaluate(block, genotypes_.markerCells(i), statistic, out);
+    evaluate(block, i, i, false, statistic, out);
 }
 
 void MultiBlockKernel::pair(const MultiTraitBlock& block, std::uint64_t i, std::uint64_t j,
@@ -197,7 +231,7 @@ void MultiBlockKernel::pair(const MultiTraitBlock& block, std::uint64_t i, std::
     const auto statistic = [dim1, dim2](const MultiTraitGroupObject* cells) {
         return MultiTestStat::computeMulti2DFromCells(cells, dim1, dim2, false);
     };
-    evaluate(block, genotypes_.pairCells(i, j), statistic, out);
+    evaluate(block, i, j, true, statistic, out);
 }
 
 }  // namespace zovek

@@ -8,7 +8,8 @@
 
 #include "app/InputTables.hpp"
 #include "stats/engine/BlockGenotypes.hpp"
-#include "stats/engine/LaneInstructionSet.hpp"
+#include "stats/engine/InstructionSet.hpp"
+#include "stats/engine/WideCells.hpp"
 #include "stats/engine/multi/MultiTraitBlock.hpp"
 
 namespace zovek {
@@ -18,12 +19,14 @@ class MultiBlockKernel {
 public:
     /// `set` chooses the vector version; every version gives the same bits.
     explicit MultiBlockKernel(const InputTables& tables,
-                              LaneInstructionSet set = bestLaneInstructionSet());
+                              InstructionSet set = activeInstructionSet());
 
-    /// False for markers with a code above 2: the caller uses the statistic directly.
-    bool coversMarker(std::uint64_t i) const { return genotypes_.covers(i); }
+    /// False for markers whose cells neither the bit-packed genotypes nor the wide cells hold
+    /// (a code at or above the category count, very many categories): the caller uses the
+    /// statistic directly.
+    bool coversMarker(std::uint64_t i) const { return genotypes_.covers(i) || wide_.formable(i); }
     bool coversPair(std::uint64_t i, std::uint64_t j) const {
-        return genotypes_.covers(i) && genotypes_.covers(j);
+        return (genotypes_.covers(i) && genotypes_.covers(j)) || wide_.formable(i, j);
     }
 
     /// out[lane] for lane < block.lanes(): the one-marker statistic of the run settings.
@@ -32,12 +35,16 @@ public:
     void pair(const MultiTraitBlock& block, std::uint64_t i, std::uint64_t j, double* out) const;
 
 private:
+    /// The statistic of every lane from the cells of marker `i` (of the pair `i`, `j` with
+    /// `pair`): the bit-packed cells, or the wide cells group by group.
     template <class Statistic>
-    void evaluate(const MultiTraitBlock& block, const CellBits& bits, Statistic statistic,
-                  double* out) const;
+    void evaluate(const MultiTraitBlock& block, std::uint64_t i, std::uint64_t j, bool pair,
+                  Statistic statistic, double* out) const;
 
+    const InputTables& tables_;
     BlockGenotypes genotypes_;
-    LaneInstructionSet set_;
+    WideMarkers wide_;
+    InstructionSet set_;
 };
 
 }  // namespace zovek

@@ -136,7 +136,7 @@ SurvivalLaneOrder SurvivalTraitBlock::laneOrder() const {
     return order;
 }
 
-SurvivalBlockKernel::SurvivalBlockKernel(const InputTables& tables, LaneInstructionSet set)
+SurvivalBlockKernel::SurvivalBlockKernel(const InputTables& tables, InstructionSet set)
     : tables_(tables), set_(set) {}
 
 void SurvivalBlockKernel::marker(const SurvivalTraitBlock& block, std::uint64_t i,
@@ -165,7 +165,7 @@ void SurvivalBlockKernel::pair(const SurvivalTraitBlock& block, std::uint64_t i,
             SurvivalLaneOptions options;
             options.minGroupSize = settings.minGroupSizeParam;
             options.criticalValue = chiSquare1DfCriticalValue(settings.pvalParam);
-            options.hVsL = settings.analysisOption == AnalysisOption::HVsL;
+            options.analysis = settings.analysisOption;
             survivalPairOfLanes(set_, block.laneOrder(), cells, options, out);
             return;
         }

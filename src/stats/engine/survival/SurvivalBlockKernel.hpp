@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/InputTables.hpp"
-#include "stats/engine/LaneInstructionSet.hpp"
+#include "stats/engine/InstructionSet.hpp"
 #include "stats/engine/survival/SurvivalLaneWalk.hpp"
 
 namespace zovek {
@@ -53,7 +53,7 @@ class SurvivalBlockKernel {
   public:
     /// `set` chooses the vector version of the walks; every version gives the same bits.
     explicit SurvivalBlockKernel(const InputTables& tables,
-                                 LaneInstructionSet set = bestLaneInstructionSet());
+                                 InstructionSet set = activeInstructionSet());
 
     bool coversMarker(std::uint64_t) const { return true; }
     bool coversPair(std::uint64_t, std::uint64_t) const { return true; }
@@ -62,7 +62,7 @@ class SurvivalBlockKernel {
 
   private:
     const InputTables& tables_;
-    LaneInstructionSet set_;
+    InstructionSet set_;
 };
 
 }  // namespace zovek

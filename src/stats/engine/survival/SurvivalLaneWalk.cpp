@@ -9,10 +9,6 @@
 #include <cstring>
 #include <vector>
 
-// Functions taking or returning vectors stay inside this file and its versions, so the change
-// of calling convention for vectors that the compiler warns about never matters.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #include "stats/LogrankWalk.hpp"
 
 namespace zovek {
@@ -28,11 +24,18 @@ struct LaneContrast {
 
 /// The contrast that the labels of a lane call for (H and L masks of its cells).
 LaneContrast chooseContrast(std::uint64_t high, std::uint64_t low, std::uint64_t allCells,
-                            bool hVsL) {
+                            AnalysisOption analysis) {
+    switch (analysis) {
+        case AnalysisOption::HVsL:
+            if (high != 0 && low != 0) return {high, 0, high | low};
+            return {};
+        // The statistic runs the two tests under every option but H against L.
+        case AnalysisOption::Unset:
+        case AnalysisOption::TwoTests:
+            break;
+    }
     const std::uint64_t other = allCells & ~(high | low);
-    if (hVsL) {
-        if (high != 0 && low != 0) return {high, 0, high | low};
-    } else if (high == 0) {
+    if (high == 0) {
         if (low != 0 && other != 0) return {low, 0, low | other};
     } else if (low == 0) {
         if (other != 0) return {high, 0, high | other};
@@ -61,47 +64,28 @@ double contrastValue(double numZ, double denZ, double secondNumZ, double secondD
 #define ZOVEK_LANE_BODY "stats/engine/survival/SurvivalLaneWalkLanes.inc"
 #include "stats/engine/LaneVersions.inc"
 
-std::size_t widthOf(LaneInstructionSet set) {
-    switch (set) {
-        case LaneInstructionSet::Avx512:
-            return avx512::kVector;
-        case LaneInstructionSet::Avx2:
-            return avx2::kVector;
-        default:
-            return portable::kVector;
-    }
-}
+std::size_t widthOf(InstructionSet set) { ZOVEK_ON_LANE_VERSION(set, kVector); }
 
 /// The version for `lanes` lanes left over after the whole vectors of `set`: AVX2 where its
 /// vector holds them (a few lanes walk as fast in a narrow vector as in a wide one, and their
 /// divisions cost less), else `set` itself. The baseline version lacks 64-bit comparisons and
 /// selections and is slower per vector than either.
-LaneInstructionSet leftOverVersion(LaneInstructionSet set, std::size_t lanes) {
-    if (set == LaneInstructionSet::Avx512 && lanes <= widthOf(LaneInstructionSet::Avx2)) {
-        return LaneInstructionSet::Avx2;
+InstructionSet leftOverVersion(InstructionSet set, std::size_t lanes) {
+    if (set == InstructionSet::Avx512 && lanes <= widthOf(InstructionSet::Avx2)) {
+        return InstructionSet::Avx2;
     }
     return set;
 }
 
-void pairOfLaneRange(LaneInstructionSet set, const SurvivalLaneOrder& order,
+void pairOfLaneRange(InstructionSet set, const SurvivalLaneOrder& order,
                      const SurvivalLaneCells& cells, const SurvivalLaneOptions& options,
                      std::size_t firstLane, std::size_t endLane, double* out) {
-    switch (set) {
-        case LaneInstructionSet::Avx512:
-            avx512::pairOfLanes(order, cells, options, firstLane, endLane, out);
-            break;
-        case LaneInstructionSet::Avx2:
-            avx2::pairOfLanes(order, cells, options, firstLane, endLane, out);
-            break;
-        default:
-            portable::pairOfLanes(order, cells, options, firstLane, endLane, out);
-            break;
-    }
+    ZOVEK_ON_LANE_VERSION(set, pairOfLanes(order, cells, options, firstLane, endLane, out));
 }
 
 }  // namespace
 
-void survivalPairOfLanes(LaneInstructionSet set, const SurvivalLaneOrder& order,
+void survivalPairOfLanes(InstructionSet set, const SurvivalLaneOrder& order,
                          const SurvivalLaneCells& cells, const SurvivalLaneOptions& options,
                          double* out) {
     // Whole vectors of `set`, then the lanes left over.

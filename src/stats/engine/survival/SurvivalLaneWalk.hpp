@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "stats/engine/LaneInstructionSet.hpp"
+#include "app/RunSettings.hpp"
+#include "stats/engine/InstructionSet.hpp"
 
 namespace zovek {
 
@@ -44,12 +45,12 @@ struct SurvivalLaneCells {
 struct SurvivalLaneOptions {
     std::uint64_t minGroupSize = 0;
     double criticalValue = 0.0;  ///< chi-square, one degree of freedom, at the run's p-value
-    bool hVsL = false;           ///< H against L; otherwise the two tests
+    AnalysisOption analysis = AnalysisOption::Unset;  ///< the final contrast
 };
 
 /// out[lane], lane < order.lanes: the pair statistic of each lane, bit for bit that of the
 /// lane's own trait vector.
-void survivalPairOfLanes(LaneInstructionSet set, const SurvivalLaneOrder& order,
+void survivalPairOfLanes(InstructionSet set, const SurvivalLaneOrder& order,
                          const SurvivalLaneCells& cells, const SurvivalLaneOptions& options,
                          double* out);
 
