@@ -17,6 +17,7 @@
 #include "procedures/CandidateEnumeration.hpp"
 #include "procedures/CandidateScan.hpp"
 #include "procedures/LaneStatistic.hpp"
+#include "procedures/ObservedScan.hpp"
 #include "procedures/RankTable.hpp"
 #include "procedures/ResultRecords.hpp"
 #include "procedures/StepDownMaxima.hpp"
@@ -49,11 +50,16 @@ void keepLargestOnBlock(const LaneBlock<Trait>& block,
                  });
 }
 
-/// The scan on the trait table in its current order, valued by threads.
+/// The scan on the trait table in its current order, valued by threads: pairs in tiles,
+/// markers on a block of that single lane.
 template <class Trait, class Record, class Better>
 void keepLargestStatistics(const Trait& trait,
                            const CandidateEnumeration<CandidateOf<Record>>& candidates,
                            TopList<Record, Better>& top, ProgressMeter& progress) {
+    if constexpr (std::is_same_v<CandidateOf<Record>, MarkerPair>) {
+        keepLargestObservedPairs(trait, candidates, top, progress);
+        return;
+    }
     LaneBlock<Trait> observed(subjectAmount(trait), 1);
     observed.referLane(0, trait);
     WorkerPool pool(threadAmountOfRun());
@@ -118,8 +124,7 @@ template <class Trait, class Record>
 void countScannedBlock(const LaneBlock<Trait>& block, const std::vector<Record>& top_vect,
                        const RankTable<CandidateOf<Record>>& top_pairs_hash_table,
                        const std::vector<LaneLeaders<CandidateOf<Record>>>& leaders,
-                       std::vector<std::uint16_t>& p_vect,
-                       PermutationMaxima* permutationMaxima) {
+                       std::vector<std::uint16_t>& p_vect, PermutationMaxima* permutationMaxima) {
     const std::size_t lanes = block.lanes();
     const LaneStatistic<Trait> statistic(pairAdjustmentOfRun());
     std::vector<double> rank_values(top_vect.size() * lanes);
@@ -138,8 +143,7 @@ void countScannedBlock(const LaneBlock<Trait>& block, const std::vector<Record>&
         for (std::size_t x = 0; x < top_vect.size(); ++x) {
             permut_top_values[x] = rank_values[x * lanes + lane];
         }
-        countStepDownMaxima(permut_top_values, current_max, top_vect, p_vect,
-                            permutationMaxima);
+        countStepDownMaxima(permut_top_values, current_max, top_vect, p_vect, permutationMaxima);
     }
 }
 

@@ -1,0 +1,181 @@
+// The scan of every pair once on the trait table in its observed order (parallel step 1, and
+// the sequential runs whose counts do not value the observed trait along with a block of
+// permutations). The pairs are valued in tiles of a few first markers against a run of second
+// markers, so that the genotypes of a tile stay in cache, by threads, into a buffer of a band
+// of rows; the band's records are then offered in enumeration order, so that the kept records
+// and their order are those of the one-by-one scan.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "app/InputTables.hpp"
+#include "app/ProgressMeter.hpp"
+#include "procedures/CandidateEnumeration.hpp"
+#include "procedures/LaneStatistic.hpp"
+#include "procedures/ResultRecords.hpp"
+#include "procedures/StatisticSelection.hpp"
+#include "procedures/TopList.hpp"
+#include "procedures/TraitShuffle.hpp"
+#include "procedures/WorkerPool.hpp"
+#include "stats/engine/PackedGenotypes.hpp"
+#include "stats/engine/binary/BinaryObservedPairs.hpp"
+
+namespace zovek {
+
+/// The pair statistic of the run settings on one trait vector: the fast engine's statistic on a
+/// block of that single lane. Const and safe to share between threads.
+template <class Trait>
+class ObservedPairStatistic {
+  public:
+    ObservedPairStatistic(const Trait& trait, PairAdjustment adjustment)
+        : block_(subjectAmount(trait), 1), statistic_(adjustment) {
+        block_.referLane(0, trait);
+    }
+
+    double operator()(MarkerPair p) const {
+        double out[kMaxBlockLanes];
+        statistic_.evaluate(block_, p, out);
+        return out[0];
+    }
+
+    /// out[k]: the statistic of the pair (`i`, js[k]), k < `count`.
+    void row(std::uint64_t i, const std::uint64_t* js, std::size_t count, double* out) const {
+        for (std::size_t k = 0; k < count; ++k) out[k] = (*this)(MarkerPair{i, js[k]});
+    }
+
+  private:
+    LaneBlock<Trait> block_;
+    LaneStatistic<Trait> statistic_;
+};
+
+/// Binary traits: the cells counted on genotypes sorted by the trait's status, the statistic
+/// itself for a marker the bitsets do not cover.
+template <>
+class ObservedPairStatistic<BinaryTrait> {
+  public:
+    ObservedPairStatistic(const BinaryTrait& trait, PairAdjustment adjustment)
+        : trait_(trait),
+          genotypes_(tables),
+          pairs_(genotypes_, trait, tables.affected_amount, tables.unaffected_amount),
+          statistic_(adjustment) {}
+
+    double operator()(MarkerPair p) const {
+        const PairCall call = statistic_.callFor(p);
+        if (!pairs_.covers(p.i) || !pairs_.covers(p.j)) return statistic_(trait_, p, call);
+        if (call.adjusted)
+            return pairs_.adjustedPair(p.i, p.j, call.adjustFirst, call.adjustSecond);
+        return pairs_.pair(p.i, p.j);
+    }
+
+    /// out[k]: the statistic of the pair (`i`, js[k]), k < `count`; the runs of covered pairs
+    /// without adjustment go to the kernel together.
+    void row(std::uint64_t i, const std::uint64_t* js, std::size_t count, double* out) const {
+        std::size_t run = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            const MarkerPair p{i, js[k]};
+            if (pairs_.covers(i) && pairs_.covers(js[k]) && !statistic_.callFor(p).adjusted) {
+                continue;
+            }
+            pairs_.pairs(i, js + run, k - run, out + run);
+            out[k] = (*this)(p);
+            run = k + 1;
+        }
+        pairs_.pairs(i, js + run, count - run, out + run);
+    }
+
+  private:
+    const BinaryTrait& trait_;
+    PackedGenotypes genotypes_;
+    BinaryObservedPairs pairs_;
+    CandidateStatistic<BinaryTrait> statistic_;
+};
+
+/// A tile of the pair rows: rows `rowBegin` .. `rowEnd` - 1 against columns `columnBegin` ..
+/// `columnEnd` - 1 (each row from its own first column on).
+struct PairTile {
+    std::size_t rowBegin;
+    std::size_t rowEnd;
+    std::uint64_t columnBegin;
+    std::uint64_t columnEnd;
+};
+
+/// Rows and second markers of a tile: 16 first markers and 256 second markers of 2,000
+/// subjects take about 150 KB of genotype bitsets, which stay in a core's cache.
+constexpr std::size_t kTileRows = 16;
+constexpr std::uint64_t kTileColumns = 256;
+/// Second markers valued together against one row of a tile.
+constexpr std::uint64_t kRunColumns = 16;
+
+/// Offers the record of every pair of `candidates` to `top`, in enumeration order, with
+/// `value.row(i, js, count, out)` computing the statistics of the pairs (i, js[k]) in tiles on
+/// the workers of `pool`.
+template <class Record, class Better, class Value>
+void keepPairsInTiles(const CandidateEnumeration<MarkerPair>& candidates,
+                      TopList<Record, Better>& top, WorkerPool& pool, ProgressMeter& progress,
+                      const Value& value) {
+    const std::size_t rows = candidates.rows();
+    const std::uint64_t columns = candidates.columns();
+    // A band holds enough tiles that no worker waits long for the slowest at its end.
+    const std::uint64_t bandPairs = pool.workers() * 16 * kTileRows * kTileColumns;
+    std::vector<double> values;
+    std::vector<PairTile> tiles;
+    for (std::size_t bandBegin = 0; bandBegin < rows;) {
+        std::size_t bandEnd = bandBegin;
+        const std::uint64_t first = candidates.rowNumber(bandBegin);
+        std::uint64_t pairs = 0;
+        tiles.clear();
+        while (bandEnd < rows && pairs < bandPairs) {
+            const std::size_t tileEnd = std::min(rows, bandEnd + kTileRows);
+            const std::uint64_t from = candidates.firstColumn(bandEnd);
+            for (std::uint64_t c = from; c < columns; c += kTileColumns) {
+                tiles.push_back({bandEnd, tileEnd, c, std::min(columns, c + kTileColumns)});
+            }
+            for (std::size_t r = bandEnd; r < tileEnd; ++r) {
+                pairs += columns - std::min(columns, candidates.firstColumn(r));
+            }
+            bandEnd = tileEnd;
+        }
+        values.resize(static_cast<std::size_t>(pairs));
+        pool.run(tiles.size(), [&](std::size_t, std::size_t t) {
+            // A run of second markers at a time against every row of the tile, so that their
+            // genotypes are read once from memory for all the rows.
+            const PairTile& tile = tiles[t];
+            std::uint64_t js[kRunColumns];
+            for (std::uint64_t c = tile.columnBegin; c < tile.columnEnd; c += kRunColumns) {
+                const std::uint64_t runEnd = std::min(tile.columnEnd, c + kRunColumns);
+                for (std::uint64_t k = c; k < runEnd; ++k) js[k - c] = candidates.columnMarker(k);
+                for (std::size_t r = tile.rowBegin; r < tile.rowEnd; ++r) {
+                    const std::uint64_t from = std::max(c, candidates.firstColumn(r));
+                    if (from >= runEnd) continue;
+                    value.row(candidates.rowMarker(r), js + (from - c), runEnd - from,
+                              values.data() + (candidates.rowNumber(r) +
+                                               (from - candidates.firstColumn(r)) - first));
+                }
+            }
+        });
+        const double* next = values.data();
+        for (std::size_t r = bandBegin; r < bandEnd; ++r) {
+            const std::uint64_t i = candidates.rowMarker(r);
+            for (std::uint64_t c = candidates.firstColumn(r); c < columns; ++c) {
+                top.offer(makeRecord<Record>(*next++, MarkerPair{i, candidates.columnMarker(c)}));
+            }
+        }
+        progress.advance(pairs);
+        bandBegin = bandEnd;
+    }
+}
+
+/// The scan of the pairs on the trait table in its current order, valued by threads.
+template <class Trait, class Record, class Better>
+void keepLargestObservedPairs(const Trait& trait,
+                              const CandidateEnumeration<MarkerPair>& candidates,
+                              TopList<Record, Better>& top, ProgressMeter& progress) {
+    const ObservedPairStatistic<Trait> statistic(trait, pairAdjustmentOfRun());
+    WorkerPool pool(threadAmountOfRun());
+    keepPairsInTiles(candidates, top, pool, progress, statistic);
+}
+
+}  // namespace zovek
