@@ -15,6 +15,7 @@
 #include "app/ProgressMeter.hpp"
 #include "procedures/CandidateEnumeration.hpp"
 #include "procedures/LaneStatistic.hpp"
+#include "procedures/PairTiles.hpp"
 #include "procedures/ResultRecords.hpp"
 #include "procedures/StatisticSelection.hpp"
 #include "procedures/TopList.hpp"
@@ -42,7 +43,8 @@ class ObservedPairStatistic {
     }
 
     /// out[k]: the statistic of the pair (`i`, js[k]), k < `count`.
-    void row(std::uint64_t i, const std::uint64_t* js, std::size_t count, double* out) const {
+    void row(std::size_t /*worker*/, std::uint64_t i, const std::uint64_t* js, std::size_t count,
+             double* out) const {
         for (std::size_t k = 0; k < count; ++k) out[k] = (*this)(MarkerPair{i, js[k]});
     }
 
@@ -72,7 +74,8 @@ class ObservedPairStatistic<BinaryTrait> {
 
     /// out[k]: the statistic of the pair (`i`, js[k]), k < `count`; the runs of covered pairs
     /// without adjustment go to the kernel together.
-    void row(std::uint64_t i, const std::uint64_t* js, std::size_t count, double* out) const {
+    void row(std::size_t /*worker*/, std::uint64_t i, const std::uint64_t* js, std::size_t count,
+             double* out) const {
         std::size_t run = 0;
         for (std::size_t k = 0; k < count; ++k) {
             const MarkerPair p{i, js[k]};
@@ -93,33 +96,20 @@ class ObservedPairStatistic<BinaryTrait> {
     CandidateStatistic<BinaryTrait> statistic_;
 };
 
-/// A tile of the pair rows: rows `rowBegin` .. `rowEnd` - 1 against columns `columnBegin` ..
-/// `columnEnd` - 1 (each row from its own first column on).
-struct PairTile {
-    std::size_t rowBegin;
-    std::size_t rowEnd;
-    std::uint64_t columnBegin;
-    std::uint64_t columnEnd;
-};
-
-/// Rows and second markers of a tile: 16 first markers and 256 second markers of 2,000
-/// subjects take about 150 KB of genotype bitsets, which stay in a core's cache.
-constexpr std::size_t kTileRows = 16;
-constexpr std::uint64_t kTileColumns = 256;
 /// Second markers valued together against one row of a tile.
 constexpr std::uint64_t kRunColumns = 16;
 
 /// Offers the record of every pair of `candidates` to `top`, in enumeration order, with
-/// `value.row(i, js, count, out)` computing the statistics of the pairs (i, js[k]) in tiles on
-/// the workers of `pool`.
+/// `value.row(worker, i, js, count, out)` computing the statistics of the pairs (i, js[k]) in
+/// tiles of `tileColumns` columns on the workers of `pool`.
 template <class Record, class Better, class Value>
 void keepPairsInTiles(const CandidateEnumeration<MarkerPair>& candidates,
                       TopList<Record, Better>& top, WorkerPool& pool, ProgressMeter& progress,
-                      const Value& value) {
+                      std::uint64_t tileColumns, Value&& value) {
     const std::size_t rows = candidates.rows();
     const std::uint64_t columns = candidates.columns();
     // A band holds enough tiles that no worker waits long for the slowest at its end.
-    const std::uint64_t bandPairs = pool.workers() * 16 * kTileRows * kTileColumns;
+    const std::uint64_t bandPairs = pool.workers() * 16 * kTileRows * tileColumns;
     std::vector<double> values;
     std::vector<PairTile> tiles;
     for (std::size_t bandBegin = 0; bandBegin < rows;) {
@@ -129,17 +119,12 @@ void keepPairsInTiles(const CandidateEnumeration<MarkerPair>& candidates,
         tiles.clear();
         while (bandEnd < rows && pairs < bandPairs) {
             const std::size_t tileEnd = std::min(rows, bandEnd + kTileRows);
-            const std::uint64_t from = candidates.firstColumn(bandEnd);
-            for (std::uint64_t c = from; c < columns; c += kTileColumns) {
-                tiles.push_back({bandEnd, tileEnd, c, std::min(columns, c + kTileColumns)});
-            }
-            for (std::size_t r = bandEnd; r < tileEnd; ++r) {
-                pairs += columns - std::min(columns, candidates.firstColumn(r));
-            }
+            appendPairTiles(candidates, bandEnd, tileEnd, tileColumns, tiles);
+            pairs += pairsOfRows(candidates, bandEnd, tileEnd);
             bandEnd = tileEnd;
         }
         values.resize(static_cast<std::size_t>(pairs));
-        pool.run(tiles.size(), [&](std::size_t, std::size_t t) {
+        pool.run(tiles.size(), [&](std::size_t worker, std::size_t t) {
             // A run of second markers at a time against every row of the tile, so that their
             // genotypes are read once from memory for all the rows.
             const PairTile& tile = tiles[t];
@@ -150,7 +135,7 @@ void keepPairsInTiles(const CandidateEnumeration<MarkerPair>& candidates,
                 for (std::size_t r = tile.rowBegin; r < tile.rowEnd; ++r) {
                     const std::uint64_t from = std::max(c, candidates.firstColumn(r));
                     if (from >= runEnd) continue;
-                    value.row(candidates.rowMarker(r), js + (from - c), runEnd - from,
+                    value.row(worker, candidates.rowMarker(r), js + (from - c), runEnd - from,
                               values.data() + (candidates.rowNumber(r) +
                                                (from - candidates.firstColumn(r)) - first));
                 }
@@ -175,7 +160,7 @@ void keepLargestObservedPairs(const Trait& trait,
                               TopList<Record, Better>& top, ProgressMeter& progress) {
     const ObservedPairStatistic<Trait> statistic(trait, pairAdjustmentOfRun());
     WorkerPool pool(threadAmountOfRun());
-    keepPairsInTiles(candidates, top, pool, progress, statistic);
+    keepPairsInTiles(candidates, top, pool, progress, kTileColumns, statistic);
 }
 
 }  // namespace zovek
