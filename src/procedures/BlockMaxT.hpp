@@ -190,7 +190,7 @@ void countInBlocks(Trait& trait, const std::vector<Record>& top_vect,
     const std::size_t blockLanes = blockLanesOfRun();
     const LaneStatistic<Trait> statistic(pairAdjustmentOfRun());
     WorkerPool pool(threadAmountOfRun());
-    const auto tasks = orderFreeTasks(candidates, candidates.count() / (pool.workers() * 64) + 1);
+    const auto tasks = orderFreeTasks(candidates, pool.workers());
 
     // rank_values[rank * lanes + lane]: the permuted statistic of the kept record at `rank`. A
     // rank belongs to one candidate, and the enumeration visits each candidate once, so every

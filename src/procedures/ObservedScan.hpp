@@ -101,11 +101,12 @@ constexpr std::uint64_t kRunColumns = 16;
 
 /// Offers the record of every pair of `candidates` to `top`, in enumeration order, with
 /// `value.row(worker, i, js, count, out)` computing the statistics of the pairs (i, js[k]) in
-/// tiles of `tileColumns` columns on the workers of `pool`.
+/// tiles of at most `mostColumns` columns on the workers of `pool`.
 template <class Record, class Better, class Value>
 void keepPairsInTiles(const CandidateEnumeration<MarkerPair>& candidates,
                       TopList<Record, Better>& top, WorkerPool& pool, ProgressMeter& progress,
-                      std::uint64_t tileColumns, Value&& value) {
+                      std::uint64_t mostColumns, Value&& value) {
+    const std::uint64_t tileColumns = tileColumnsFor(candidates, pool.workers(), mostColumns);
     const std::size_t rows = candidates.rows();
     const std::uint64_t columns = candidates.columns();
     // A band holds enough tiles that no worker waits long for the slowest at its end.

@@ -27,6 +27,15 @@ struct PairTile {
 constexpr std::size_t kTileRows = 16;
 constexpr std::uint64_t kTileColumns = 256;
 
+/// Columns of the tiles of a pass over `candidates` by `workers` threads: at most
+/// `mostColumns`, and few enough that every worker gets about 64 tiles, so that none waits long
+/// for the slowest at the end (a pair on a block of lanes costs as much as the lanes).
+inline std::uint64_t tileColumnsFor(const CandidateEnumeration<MarkerPair>& candidates,
+                                    std::size_t workers, std::uint64_t mostColumns) {
+    const std::uint64_t perTile = candidates.count() / (std::uint64_t{workers} * 64 * kTileRows);
+    return std::clamp<std::uint64_t>(perTile, 1, mostColumns);
+}
+
 /// Pairs of the rows `rowBegin` .. `rowEnd` - 1.
 inline std::uint64_t pairsOfRows(const CandidateEnumeration<MarkerPair>& candidates,
                                  std::size_t rowBegin, std::size_t rowEnd) {
@@ -50,16 +59,17 @@ inline void appendPairTiles(const CandidateEnumeration<MarkerPair>& candidates,
     }
 }
 
-/// The tasks of an order-free pass over all candidates: for markers ranges of about
-/// `rangeSize`, for pairs tiles.
+/// The tasks of an order-free pass over all candidates by `workers` threads: about 64 per
+/// worker, for markers ranges, for pairs tiles.
 inline std::vector<CandidateRange> orderFreeTasks(const CandidateEnumeration<Marker>& candidates,
-                                                  std::uint64_t rangeSize) {
-    return splitCandidates(0, candidates.count(), rangeSize);
+                                                  std::size_t workers) {
+    return splitCandidates(0, candidates.count(), candidates.count() / (workers * 64) + 1);
 }
 inline std::vector<PairTile> orderFreeTasks(const CandidateEnumeration<MarkerPair>& candidates,
-                                            std::uint64_t) {
+                                            std::size_t workers) {
     std::vector<PairTile> tiles;
-    appendPairTiles(candidates, 0, candidates.rows(), kTileColumns / 2, tiles);
+    appendPairTiles(candidates, 0, candidates.rows(),
+                    tileColumnsFor(candidates, workers, kTileColumns / 2), tiles);
     return tiles;
 }
 
