@@ -26,9 +26,8 @@
 # one-thread runs side by side on 8 cores, whose slow-down against one run alone shows what the
 # machine loses with 8 busy cores whatever the program does.
 # The figures of these two sections are the fastest of five (scan; continuous two) or three
-# (threads) runs, the
-# runs of a comparison interleaved round by round; the machine's load (uptime) is printed
-# before and after.
+# (threads) runs, the runs of a comparison interleaved round by round; the machine's load
+# (uptime) is printed before and after.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"

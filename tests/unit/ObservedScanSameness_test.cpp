@@ -16,6 +16,7 @@
 #include "CoutCapture.hpp"
 #include "MaxTFixture.hpp"
 #include "ModeSettings.hpp"
+#include "RandomTables.hpp"
 #include "procedures/MaxT.hpp"
 
 namespace zovek {
@@ -60,18 +61,7 @@ void makeData(const ScanCase& c, unsigned seed) {
     for (std::size_t m = 0; m < c.markers; ++m) {
         const int codes = m % 13 == 12 ? 4 : m % 11 == 10 ? 1 : m % 7 == 6 ? 2 : 3;
         const double missing = m % 2 == 1 ? c.missing : 0.0;
-        GenotypeColumn column(c.subjects);
-        int largest = 0;
-        for (GenotypeCode& code : column) {
-            code = uniform(generator) < missing
-                       ? kMissingGenotype
-                       : static_cast<GenotypeCode>(
-                             std::uniform_int_distribution<int>(0, codes - 1)(generator));
-            largest = std::max<int>(largest, code);
-        }
-        t.snp_matrix.push_back(column);
-        t.dimension_vect.push_back(static_cast<std::uint16_t>(largest + 1));
-        t.snp_names.push_back("marker_" + std::to_string(m));
+        appendRandomMarker(generator, c.subjects, codes, missing, "marker_" + std::to_string(m));
     }
     std::normal_distribution<double> noise(0.0, 1.0);
     t.multi_diagnostic_matrix = MultiTraitMatrix(2);
@@ -98,22 +88,7 @@ void makeData(const ScanCase& c, unsigned seed) {
         }
     }
     t.unaffected_amount = t.binary_diagnostic_vect.size() - t.affected_amount;
-    if (c.type == DataTypeOption::Survival) {
-        // The data-file reader hands survival subjects over in time order.
-        std::vector<std::size_t> order(c.subjects);
-        for (std::size_t s = 0; s < c.subjects; ++s) order[s] = s;
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return t.survival_diagnostic_vect[a].time < t.survival_diagnostic_vect[b].time;
-        });
-        InputTables sorted = t;
-        for (std::size_t s = 0; s < c.subjects; ++s) {
-            sorted.survival_diagnostic_vect[s] = t.survival_diagnostic_vect[order[s]];
-            for (std::size_t m = 0; m < c.markers; ++m) {
-                sorted.snp_matrix[m][s] = t.snp_matrix[m][order[s]];
-            }
-        }
-        t = sorted;
-    }
+    if (c.type == DataTypeOption::Survival) sortSurvivalSubjectsByTime();
     t.snp_filter_vect = c.filter;
     t.adjust_filter_vect = c.adjustList;
 }
