@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "app/InputTables.hpp"
@@ -23,12 +24,37 @@
 #include "procedures/WorkerPool.hpp"
 #include "stats/engine/PackedGenotypes.hpp"
 #include "stats/engine/binary/BinaryObservedPairs.hpp"
+#include "stats/engine/continuous/ContinuousObservedPairs.hpp"
 
 namespace zovek {
 
+/// The single-trait pair kernel of a trait type, where the engine has one: `type` and
+/// `make(trait)`.
+template <class Trait>
+struct ObservedPairsOf;
+
+/// Binary traits: the cells counted on genotypes sorted by the trait's status.
+template <>
+struct ObservedPairsOf<BinaryTrait> {
+    using type = BinaryObservedPairs;
+    static BinaryObservedPairs make(const BinaryTrait& trait) {
+        return BinaryObservedPairs(PackedGenotypes(tables), trait, tables.affected_amount,
+                                   tables.unaffected_amount);
+    }
+};
+
+/// Continuous traits: the summaries of eight pairs formed in one walk over the subjects.
+template <>
+struct ObservedPairsOf<ContinuousTrait> {
+    using type = ContinuousObservedPairs;
+    static ContinuousObservedPairs make(const ContinuousTrait& trait) {
+        return ContinuousObservedPairs(tables, trait);
+    }
+};
+
 /// The pair statistic of the run settings on one trait vector: the fast engine's statistic on a
 /// block of that single lane. Const and safe to share between threads.
-template <class Trait>
+template <class Trait, class = void>
 class ObservedPairStatistic {
   public:
     ObservedPairStatistic(const Trait& trait, PairAdjustment adjustment)
@@ -36,16 +62,14 @@ class ObservedPairStatistic {
         block_.referLane(0, trait);
     }
 
-    double operator()(MarkerPair p) const {
-        double out[kMaxBlockLanes];
-        statistic_.evaluate(block_, p, out);
-        return out[0];
-    }
-
     /// out[k]: the statistic of the pair (`i`, js[k]), k < `count`.
     void row(std::size_t /*worker*/, std::uint64_t i, const std::uint64_t* js, std::size_t count,
              double* out) const {
-        for (std::size_t k = 0; k < count; ++k) out[k] = (*this)(MarkerPair{i, js[k]});
+        double lanes[kMaxBlockLanes];
+        for (std::size_t k = 0; k < count; ++k) {
+            statistic_.evaluate(block_, MarkerPair{i, js[k]}, lanes);
+            out[k] = lanes[0];
+        }
     }
 
   private:
@@ -53,24 +77,13 @@ class ObservedPairStatistic {
     LaneStatistic<Trait> statistic_;
 };
 
-/// Binary traits: the cells counted on genotypes sorted by the trait's status, the statistic
-/// itself for a marker the bitsets do not cover.
-template <>
-class ObservedPairStatistic<BinaryTrait> {
+/// A trait type with a single-trait pair kernel: the kernel for the pairs it covers, the
+/// statistic itself for the others.
+template <class Trait>
+class ObservedPairStatistic<Trait, std::void_t<typename ObservedPairsOf<Trait>::type>> {
   public:
-    ObservedPairStatistic(const BinaryTrait& trait, PairAdjustment adjustment)
-        : trait_(trait),
-          genotypes_(tables),
-          pairs_(genotypes_, trait, tables.affected_amount, tables.unaffected_amount),
-          statistic_(adjustment) {}
-
-    double operator()(MarkerPair p) const {
-        const PairCall call = statistic_.callFor(p);
-        if (!pairs_.covers(p.i) || !pairs_.covers(p.j)) return statistic_(trait_, p, call);
-        if (call.adjusted)
-            return pairs_.adjustedPair(p.i, p.j, call.adjustFirst, call.adjustSecond);
-        return pairs_.pair(p.i, p.j);
-    }
+    ObservedPairStatistic(const Trait& trait, PairAdjustment adjustment)
+        : trait_(trait), pairs_(ObservedPairsOf<Trait>::make(trait)), statistic_(adjustment) {}
 
     /// out[k]: the statistic of the pair (`i`, js[k]), k < `count`; the runs of covered pairs
     /// without adjustment go to the kernel together.
@@ -79,21 +92,21 @@ class ObservedPairStatistic<BinaryTrait> {
         std::size_t run = 0;
         for (std::size_t k = 0; k < count; ++k) {
             const MarkerPair p{i, js[k]};
-            if (pairs_.covers(i) && pairs_.covers(js[k]) && !statistic_.callFor(p).adjusted) {
-                continue;
-            }
+            const PairCall call = statistic_.callFor(p);
+            const bool covered = pairs_.covers(i) && pairs_.covers(js[k]);
+            if (covered && !call.adjusted) continue;
             pairs_.pairs(i, js + run, k - run, out + run);
-            out[k] = (*this)(p);
+            out[k] = covered ? pairs_.adjustedPair(i, js[k], call.adjustFirst, call.adjustSecond)
+                             : statistic_(trait_, p, call);
             run = k + 1;
         }
         pairs_.pairs(i, js + run, count - run, out + run);
     }
 
   private:
-    const BinaryTrait& trait_;
-    PackedGenotypes genotypes_;
-    BinaryObservedPairs pairs_;
-    CandidateStatistic<BinaryTrait> statistic_;
+    const Trait& trait_;
+    typename ObservedPairsOf<Trait>::type pairs_;
+    CandidateStatistic<Trait> statistic_;
 };
 
 /// Second markers valued together against one row of a tile.
