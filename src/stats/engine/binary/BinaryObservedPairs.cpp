@@ -237,14 +237,14 @@ void BinaryObservedPairs::countPair(std::uint64_t i, std::uint64_t j, std::uint6
                 const std::uint64_t a = firstMissing[w];
                 const std::uint64_t b = secondMissing[w];
                 if ((a | b) == 0) continue;
-                std::uint64_t* const at_v = counted + (w < caseWords_ ? 0 : 1);
+                std::uint64_t* const half = counted + (w < caseWords_ ? 0 : 1);
                 for (std::size_t k = 0; k + 1 < R; ++k) {
-                    at_v[(at.rowMissing + k) * 2] += popcountOf(first[k][w] & b);
+                    half[(at.rowMissing + k) * 2] += popcountOf(first[k][w] & b);
                 }
                 for (std::size_t k = 0; k + 1 < C; ++k) {
-                    at_v[(at.colMissing + k) * 2] += popcountOf(second[k][w] & a);
+                    half[(at.colMissing + k) * 2] += popcountOf(second[k][w] & a);
                 }
-                at_v[at.bothMissing * 2] += popcountOf(a & b);
+                half[at.bothMissing * 2] += popcountOf(a & b);
             }
         }
         completeCells<R, C, 2>(counted, margins_[slot_[i]], margins_[slot_[j]], status_, 2, cells,
