@@ -22,6 +22,11 @@ namespace {
 #include "stats/engine/LaneVersions.inc"
 
 constexpr std::size_t kMostLanes = 8;
+/// The codes are kept in blocks of 64 markers, each subject's codes of a block in one run of
+/// bytes together with those of the next `kMostLanes` markers, so that the lanes of consecutive
+/// markers read one cache line per subject and a block's codes stay close together.
+constexpr std::size_t kBlockMarkers = 64;
+constexpr std::size_t kBlockWidth = kBlockMarkers + kMostLanes;
 
 /// Lanes of a version.
 std::size_t lanesOf(LaneInstructionSet set) {
@@ -62,10 +67,9 @@ ContinuousObservedPairs::ContinuousObservedPairs(const InputTables& tables,
       stamp_(nextStamp.fetch_add(1, std::memory_order_relaxed)),
       subjects_(trait.size()) {
     const std::size_t markers = tables.snp_matrix.size();
-    // Room for a whole vector of lanes past the last marker.
-    stride_ = markers + kMostLanes;
+    const std::size_t blocks = (markers + kBlockMarkers - 1) / kBlockMarkers;
     dims_.assign(markers, 0);
-    codes_.assign(subjects_ * stride_, kMissing);
+    codes_.assign(blocks * subjects_ * kBlockWidth, kMissing);
     for (std::size_t m = 0; m < markers; ++m) {
         const GenotypeColumn& column = tables.snp_matrix[m];
         const std::uint16_t dim = tables.dimension_vect[m];
@@ -75,12 +79,21 @@ ContinuousObservedPairs::ContinuousObservedPairs(const InputTables& tables,
         }
         bool covered = dim >= 1 && dim <= 3;
         for (std::size_t s = 0; s < subjects_ && covered; ++s) {
-            const GenotypeCode code = column[s];
-            if (code == kMissingGenotype) continue;
-            covered = code >= 0 && code < dim;
-            codes_[s * stride_ + m] = static_cast<std::uint8_t>(code);
+            covered = column[s] == kMissingGenotype || (column[s] >= 0 && column[s] < dim);
         }
-        if (covered) dims_[m] = dim;
+        if (!covered) continue;
+        dims_[m] = dim;
+        // In its own block, and among the markers after the previous block's.
+        const std::size_t block = m / kBlockMarkers;
+        const std::size_t offset = m % kBlockMarkers;
+        for (std::size_t s = 0; s < subjects_; ++s) {
+            if (column[s] == kMissingGenotype) continue;
+            const auto code = static_cast<std::uint8_t>(column[s]);
+            codes_[(block * subjects_ + s) * kBlockWidth + offset] = code;
+            if (block > 0 && offset < kMostLanes) {
+                codes_[((block - 1) * subjects_ + s) * kBlockWidth + kBlockMarkers + offset] = code;
+            }
+        }
     }
 }
 
@@ -95,7 +108,8 @@ void ContinuousObservedPairs::pairs(std::uint64_t i, const std::uint64_t* js, st
             scratch.values[r].clear();
         }
         for (std::size_t s = 0; s < subjects_; ++s) {
-            const std::uint8_t a = codes_[s * stride_ + i];
+            const std::uint8_t a =
+                codes_[((i / kBlockMarkers) * subjects_ + s) * kBlockWidth + i % kBlockMarkers];
             if (a == kMissing) continue;
             scratch.subjects[a].push_back(static_cast<std::uint32_t>(s));
             scratch.values[a].push_back(trait_[s]);
@@ -109,8 +123,7 @@ void ContinuousObservedPairs::pairs(std::uint64_t i, const std::uint64_t* js, st
         walk.values[r] = scratch.values[r].data();
         walk.sizes[r] = scratch.subjects[r].size();
     }
-    walk.codes = codes_.data();
-    walk.stride = stride_;
+    walk.stride = kBlockWidth;
 
     const std::size_t lanes = lanesOf(set_);
     const std::size_t dim1 = dims_[i];
@@ -133,15 +146,17 @@ void ContinuousObservedPairs::pairs(std::uint64_t i, const std::uint64_t* js, st
             first += run;
             continue;
         }
+        walk.codes = codes_.data() + (js[first] / kBlockMarkers) * subjects_ * kBlockWidth +
+                     js[first] % kBlockMarkers;
         switch (set_) {
             case LaneInstructionSet::Avx512:
-                avx512::summariseLanes(walk, dim1, js[first], n, sum, average, varnum);
+                avx512::summariseLanes(walk, dim1, n, sum, average, varnum);
                 break;
             case LaneInstructionSet::Avx2:
-                avx2::summariseLanes(walk, dim1, js[first], n, sum, average, varnum);
+                avx2::summariseLanes(walk, dim1, n, sum, average, varnum);
                 break;
             case LaneInstructionSet::Portable:
-                portable::summariseLanes(walk, dim1, js[first], n, sum, average, varnum);
+                portable::summariseLanes(walk, dim1, n, sum, average, varnum);
                 break;
         }
         for (std::size_t k = 0; k < run; ++k) {

@@ -40,7 +40,7 @@ class ContinuousObservedPairs {
         const std::uint32_t* subjects[3];
         const double* values[3];
         std::size_t sizes[3];
-        const std::uint8_t* codes;  ///< subject s, marker m at s × stride + m
+        const std::uint8_t* codes;  ///< subject s, lane k at s × stride + k
         std::size_t stride;
     };
 
@@ -50,9 +50,8 @@ class ContinuousObservedPairs {
     LaneInstructionSet set_;
     std::uint64_t stamp_;
     std::size_t subjects_ = 0;
-    std::size_t stride_ = 0;
     std::vector<std::uint16_t> dims_;  ///< 0 for a marker not covered
-    std::vector<std::uint8_t> codes_;
+    std::vector<std::uint8_t> codes_;  ///< in blocks of markers, see the source
 };
 
 }  // namespace zovek
