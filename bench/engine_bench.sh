@@ -2,7 +2,8 @@
 # Benchmark of the scan engines, run by hand (not a test): simulated data of 2,000 subjects x
 # 1,000 markers without missing genotypes (binary, continuous and survival traits), a pair maxT
 # with 99 permutations, run by the straightforward engine and by the fast engine.
-#   bench/engine_bench.sh [path/to/bench_engine]     (default: build-bench/bench/bench_engine)
+#   bench/engine_bench.sh [--only engines|scan|threads|wide] [path/to/bench_engine]
+#                                   (default: build-bench/bench/bench_engine, every section)
 # Build the program with
 #   cmake -S . -B build-bench -DZOVEK_BUILD_BENCH=ON && cmake --build build-bench --target bench_engine
 #
@@ -11,23 +12,37 @@
 # permutation counts alone: pairs x permutations over the time of the run less the time of a
 # run of the scan only (parallel step 1), which takes out reading the data file. Runs that
 # would take more than a few minutes use the first markers of the data set only: the line says
-# how many. Then the thread scaling of the fast engine (1, 2, 4 and 8 threads where the machine
-# has them) with 639 permutations, so that the blocks are nearly whole and the runs long enough
-# to time; then wide markers (five genotype codes, every data type), the straightforward and the
-# fast engine run in turn; and, when plink1.9 is installed,
-# `--fast-epistasis boost` (binary trait) and `--epistasis` (linear, continuous trait) on the
-# same data as a PLINK fileset, one thread each. Peak memory comes from /usr/bin/time -v. Every
-# timing is the fastest of three runs.
-#   bench/engine_bench.sh [path/to/bench_engine] --wide-only     runs the wide markers alone.
+# how many. When plink1.9 is installed, `--fast-epistasis boost` (binary trait) and
+# `--epistasis` (linear, continuous trait) on the same data as a PLINK fileset, one thread each.
+# Peak memory comes from /usr/bin/time -v. Every timing is the fastest of three runs.
+#
+# Section "scan": the observed scan alone (parallel step 1, every pair once on the observed
+# trait) at 1,000 and 4,000 markers, one thread, against `plink1.9 --fast-epistasis` and
+# `--fast-epistasis boost` on the same binary data, scans only: each run less a run that only
+# reads the data (zovek: a one-marker step 1 of the same file; PLINK: --write-snplist). Then the
+# cost per pair at 4,000 markers over that at 1,000.
+# Section "threads": a sequential pair maxT with 99 permutations at 1, 2, 4 and 8 threads, each
+# pinned with taskset to as many cores as threads; and, as the machine's own reference, 8
+# one-thread runs side by side on 8 cores, whose slow-down against one run alone shows what the
+# machine loses with 8 busy cores whatever the program does.
+# The figures of these two sections are the fastest of five (scan; continuous two) or three
+# (threads) runs, the runs of a comparison interleaved round by round; the machine's load
+# (uptime) is printed before and after.
+# Section "wide": markers with five genotype codes, every data type, the straightforward and
+# the fast engine run in turn.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
+only=""
+if [ "${1:-}" = "--only" ]; then
+    only=$2
+    shift 2
+fi
 engine="${1:-$root/build-bench/bench/bench_engine}"
-only="${2:-}"
+section() { [ -z "$only" ] || [ "$only" = "$1" ]; }
 subjects=2000
 markers=1000
 permutations=99
-scalingPermutations=639
 [ -x "$engine" ] || { echo "ERROR! No bench_engine program at $engine" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "ERROR! /usr/bin/time is needed for the peak memory" >&2; exit 1; }
 processors=$(nproc)
@@ -38,7 +53,7 @@ trap 'rm -rf "$work"' EXIT
 # Genotypes with minor allele frequency 0.3 under Hardy-Weinberg proportions, no missing codes;
 # subjects carrying minor alleles at both snp3 and snp7 carry a modest risk.
 simulate() {
-    awk -v type="$1" -v subjects=$subjects -v markers=$markers -v seed=7 'BEGIN {
+    awk -v type="$1" -v subjects=$subjects -v markers="${2:-$markers}" -v seed=7 'BEGIN {
         srand(seed)
         header = (type == "survival") ? "time status" : "trait"
         for (m = 1; m <= markers; m++) header = header " snp" m
@@ -186,11 +201,37 @@ wideSection() {
     for type in binary continuous survival multi; do measureWide $type; done
 }
 
-if [ "$only" = --wide-only ]; then
-    wideSection
-    exit 0
-fi
+# Wall seconds of one command, its output thrown away.
+seconds() {
+    local start end
+    start=$(date +%s.%N)
+    "$@" > /dev/null 2>&1
+    end=$(date +%s.%N)
+    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f\n", e - s }'
+}
 
+# The fastest of `rounds` runs of each named shell function, the functions run one after the
+# other in every round so that a change of the machine's load hits all of them alike. Prints
+# "name seconds" lines.
+fastestInterleaved() {
+    local rounds=$1
+    shift
+    local -A best=()
+    local round name t
+    for round in $(seq "$rounds"); do
+        for name in "$@"; do
+            t=$(seconds "$name")
+            if [ -z "${best[$name]:-}" ] || awk -v a="$t" -v b="${best[$name]}" 'BEGIN { exit !(a < b) }'; then
+                best[$name]=$t
+            fi
+        done
+    done
+    for name in "$@"; do echo "$name ${best[$name]}"; done
+}
+
+if ! section engines; then
+    :
+else
 echo "zovek scan engines: $subjects subjects, pair maxT, $permutations permutations, $processors processors"
 for type in binary continuous survival; do simulate $type > "$work/$type.txt"; done
 echo
@@ -199,15 +240,6 @@ printf "%-16s %-10s %5s %8s %7s %9s %14s %14s %9s\n" engine trait markers pairs 
 for type in binary continuous survival; do
     measure straightforward --straightforward 1 $type "$(straightforwardMarkers $type)"
     measure fast "" 1 $type "$(fastMarkers $type)"
-done
-
-echo
-echo "Thread scaling of the fast engine, $scalingPermutations permutations (nearly whole blocks of 64):"
-for type in binary continuous; do
-    for threads in 1 2 4 8; do
-        [ "$threads" -le "$processors" ] || continue
-        measure scaling "" $threads $type "$(scalingMarkers $type)" $scalingPermutations
-    done
 done
 
 echo
@@ -221,38 +253,26 @@ awk '$3 == 1 { rate[$1 " " $2] = $4; counts[$1 " " $2] = $5 }
                 counts["fast " type] / counts["straightforward " type]
         }
      }' "$work/rates.txt"
-awk '$1 == "scaling" { rate[$2, $3] = $5; if ($3 == 1) base[$2] = $5; seen[$2] = 1; top = top < $3 ? $3 : top }
-     END {
-        for (t in seen) for (th = 2; th <= top; th *= 2) if (rate[t, th] > 0 && base[t] > 0)
-            printf "  %-10s %d threads: speed-up %.2f, %.2f x threads\n", t, th,
-                rate[t, th] * th / base[t], rate[t, th] / base[t]
-     }' "$work/rates.txt" | sort
 
-echo
-wideSection
-
-if ! command -v plink1.9 > /dev/null; then
-    echo
-    echo "plink1.9 is not installed: no comparison."
-    exit 0
 fi
 
-# The same genotypes as a PLINK fileset: code 0, 1, 2 as A/A, A/B, B/B; the binary trait as
-# 2 (case) / 1 (control), the continuous trait as it is.
+# The genotypes of a data file (of `type`, default $work/$type.txt) as a PLINK fileset (default
+# $work/plink_$type): code 0, 1, 2 as A/A, A/B, B/B; the binary trait as 2 (case) / 1
+# (control), the continuous trait as it is.
 toPlink() {
-    local type=$1
-    awk -v out="$work/plink_$type" 'NR == 1 {
+    local type=$1 source=${2:-$work/$1.txt} prefix=${3:-$work/plink_$1}
+    awk -v out="$prefix" -v binary=$([ "$type" = binary ] && echo 1 || echo 0) 'NR == 1 {
             for (m = 2; m <= NF; m++) printf "1 %s 0 %d\n", $m, m * 1000 > (out ".map")
             next
         }
         {
             pheno = $1
-            if (out ~ /binary$/) pheno = ($1 == 1) ? 2 : 1
+            if (binary) pheno = ($1 == 1) ? 2 : 1
             line = "F" NR " I" NR " 0 0 0 " pheno
             for (m = 2; m <= NF; m++) line = line (($m == 0) ? " A A" : ($m == 1) ? " A B" : " B B")
             print line > (out ".ped")
-        }' "$work/$type.txt"
-    plink1.9 --file "$work/plink_$type" --make-bed --allow-no-sex --out "$work/plink_$type" > /dev/null
+        }' "$source"
+    plink1.9 --file "$prefix" --make-bed --allow-no-sex --out "$prefix" > /dev/null
 }
 
 plinkRun() {
@@ -271,6 +291,10 @@ plinkRun() {
     }'
 }
 
+if section engines && ! command -v plink1.9 > /dev/null; then
+    echo
+    echo "plink1.9 is not installed: no comparison."
+elif section engines; then
 echo
 echo "PLINK 1.9 on the same data ($subjects subjects x $markers markers, every pair once):"
 toPlink binary
@@ -283,3 +307,132 @@ awk 'FNR == NR { if ($1 == "fast" && $3 == 1) { r[$2] = $4 } ; next }
      $1 == "boost" { printf "  binary HLO maxT / --fast-epistasis boost: %.2f (%.2f against its run less reading)\n", r["binary"] / $2, r["binary"] / $3 }
      $1 == "linear" { printf "  continuous HLO maxT / --epistasis: %.2f (%.2f against its run less reading)\n", r["continuous"] / $2, r["continuous"] / $3 }' \
     "$work/rates.txt" "$work/plink.txt"
+fi
+
+if section wide; then
+    echo
+    wideSection
+fi
+
+if section scan; then
+echo
+echo "The observed scan alone (parallel step 1), one thread, $subjects subjects, every figure the"
+echo "fastest of 5 (continuous: 2) interleaved runs, scans only. Load before: $(uptime)"
+scanAnalysis=(--maxT --parallel --pstep1 --hlo-mode --one-cell-approach --h-vs-l -n 10 --threads 1)
+simulate binary 4000 > "$work/scan_binary_4000.txt"
+simulate continuous 4000 > "$work/scan_continuous_4000.txt"
+for type in binary continuous; do
+    cut -d' ' -f1-1001 "$work/scan_${type}_4000.txt" > "$work/scan_${type}_1000.txt"
+done
+withPlink=0
+command -v plink1.9 > /dev/null && withPlink=1
+zovekScan() {
+    "$engine" "${scanAnalysis[@]}" -d 2 --"$scanType" -p1file "$work/scan_top.txt" "$scanData"
+}
+zovekRead() {
+    "$engine" "${scanAnalysis[@]}" -d 1 --"$scanType" -p1file "$work/scan_top1.txt" "$scanData"
+}
+plinkFast() {
+    plink1.9 --bfile "$scanPlink" --allow-no-sex --threads 1 --fast-epistasis --out "$work/scan_epi"
+}
+plinkBoost() {
+    plink1.9 --bfile "$scanPlink" --allow-no-sex --threads 1 --fast-epistasis boost \
+        --out "$work/scan_epi"
+}
+plinkRead() {
+    plink1.9 --bfile "$scanPlink" --allow-no-sex --threads 1 --write-snplist --out "$work/scan_load"
+}
+printf "%-10s %7s %9s %9s %12s %10s %12s %10s %12s %8s %8s\n" trait markers pairs "zovek s" \
+    "zovek p/s" "fast-epi s" "fast-epi p/s" "boost s" "boost p/s" "x fast" "x boost"
+: > "$work/scan_costs.txt"
+for scanType in binary continuous; do
+    for scanMarkers in 1000 4000; do
+        scanData="$work/scan_${scanType}_$scanMarkers.txt"
+        scanPlink="$work/scan_plink_$scanMarkers"
+        runs=(zovekScan zovekRead)
+        if [ "$scanType" = binary ] && [ $withPlink = 1 ]; then
+            toPlink binary "$scanData" "$scanPlink"
+            runs+=(plinkFast plinkBoost plinkRead)
+        fi
+        # A continuous scan of 4,000 markers takes a minute: fewer rounds.
+        fastestInterleaved "$([ "$scanType" = binary ] && echo 5 || echo 2)" "${runs[@]}" \
+            > "$work/scan_times.txt"
+        awk -v type=$scanType -v m=$scanMarkers -v costs="$work/scan_costs.txt" '
+            { t[$1] = $2 }
+            END {
+                pairs = m * (m - 1) / 2
+                z = t["zovekScan"] - t["zovekRead"]
+                line = sprintf("%-10s %7d %9d %9.3f %12.3g", type, m, pairs, z, pairs / z)
+                if ("plinkFast" in t) {
+                    f = t["plinkFast"] - t["plinkRead"]; b = t["plinkBoost"] - t["plinkRead"]
+                    line = line sprintf(" %10.3f %12.3g %10.3f %12.3g %8.2f %8.2f", f, pairs / f, b,
+                                        pairs / b, f / z, b / z)
+                }
+                print line
+                printf "%s %d %.6g\n", type, m, z / pairs * 1e9 >> costs
+            }' "$work/scan_times.txt"
+    done
+done
+awk '{ cost[$1, $2] = $3; seen[$1] = 1 }
+     END { for (t in seen) printf "  %-10s ns per pair: %.0f at 1,000 markers, %.0f at 4,000: x %.2f\n",
+               t, cost[t, 1000], cost[t, 4000], cost[t, 4000] / cost[t, 1000] }' \
+    "$work/scan_costs.txt" | sort
+echo "Load after: $(uptime)"
+fi
+
+if section threads; then
+echo
+echo "Thread scaling, sequential pair maxT with $permutations permutations, each run pinned with"
+echo "taskset to as many cores as threads, the fastest of 3 interleaved runs."
+echo "Load before: $(uptime)"
+threadAnalysis=(--maxT --sequential -d 2 --hlo-mode --one-cell-approach --h-vs-l -n 10 -r 1
+                -p $permutations)
+pinned() {
+    local threads=$1 out=$2
+    taskset -c 0-$((threads - 1)) "$engine" "${threadAnalysis[@]}" --threads "$threads" \
+        --"$threadType" -o "$out" "$threadData"
+}
+threads1() { pinned 1 "$work/threads_1.txt"; }
+threads2() { pinned 2 "$work/threads_2.txt"; }
+threads4() { pinned 4 "$work/threads_4.txt"; }
+threads8() { pinned 8 "$work/threads_8.txt"; }
+# The machine's reference: eight one-thread runs at once, one per core.
+sideBySide8() {
+    local core
+    for core in 0 1 2 3 4 5 6 7; do
+        taskset -c $core "$engine" "${threadAnalysis[@]}" --threads 1 --"$threadType" \
+            -o "$work/side_$core.txt" "$threadData" > /dev/null 2>&1 &
+    done
+    wait
+}
+for threadType in binary continuous; do
+    [ -f "$work/$threadType.txt" ] || simulate $threadType > "$work/$threadType.txt"
+    threadData=$(firstMarkers $threadType "$(scalingMarkers $threadType)")
+    runs=()
+    for threads in 1 2 4 8; do
+        [ "$threads" -le "$processors" ] && runs+=(threads$threads)
+    done
+    [ 8 -le "$processors" ] && runs+=(sideBySide8)
+    fastestInterleaved 3 "${runs[@]}" > "$work/thread_times.txt"
+    for threads in 2 4 8; do
+        cmp -s "$work/threads_1.txt" "$work/threads_$threads.txt" 2> /dev/null ||
+            [ ! -f "$work/threads_$threads.txt" ] ||
+            echo "ERROR! The $threads-thread result differs from the one-thread result" >&2
+    done
+    awk -v type=$threadType -v m="$(scalingMarkers $threadType)" '
+        { t[$1] = $2 }
+        END {
+            printf "  %-10s %d markers: 1 thread %.2f s", type, m, t["threads1"]
+            for (n = 2; n <= 8; n *= 2) if (("threads" n) in t)
+                printf "; %d: %.2f s, %.2f x, %.2f x N", n, t["threads" n],
+                    t["threads1"] / t["threads" n], t["threads1"] / t["threads" n] / n
+            printf "\n"
+            if ("sideBySide8" in t) {
+                machine = t["threads1"] / t["sideBySide8"]
+                printf "  %-10s eight one-thread runs side by side: %.2f s each, the machine keeps %.2f of a core'"'"'s speed with 8 busy; 8 threads reach %.2f of that\n",
+                    type, t["sideBySide8"], machine, t["threads1"] / t["threads8"] / (8 * machine)
+            }
+        }' "$work/thread_times.txt"
+done
+echo "Load after: $(uptime)"
+fi

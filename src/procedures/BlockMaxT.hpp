@@ -17,6 +17,8 @@
 #include "procedures/CandidateEnumeration.hpp"
 #include "procedures/CandidateScan.hpp"
 #include "procedures/LaneStatistic.hpp"
+#include "procedures/ObservedScan.hpp"
+#include "procedures/PairTiles.hpp"
 #include "procedures/RankTable.hpp"
 #include "procedures/ResultRecords.hpp"
 #include "procedures/StepDownMaxima.hpp"
@@ -38,6 +40,28 @@ void keepLargestOnBlock(const LaneBlock<Trait>& block,
                         TopList<Record, Better>& top, WorkerPool& pool, ProgressMeter& progress,
                         Others others) {
     const LaneStatistic<Trait> statistic(pairAdjustmentOfRun());
+    if constexpr (std::is_same_v<CandidateOf<Record>, MarkerPair>) {
+        // Pairs in tiles, smaller than those of a single lane: each pair costs a lane's worth
+        // of work for every lane of the block.
+        struct BlockRow {
+            const LaneBlock<Trait>& block;
+            const LaneStatistic<Trait>& statistic;
+            Others& others;
+            void row(std::size_t worker, std::uint64_t i, const std::uint64_t* js,
+                     std::size_t count, double* values) const {
+                double out[kMaxBlockLanes];
+                for (std::size_t k = 0; k < count; ++k) {
+                    const MarkerPair c{i, js[k]};
+                    statistic.evaluate(block, c, out);
+                    values[k] = out[0];
+                    others(worker, c, out);
+                }
+            }
+        };
+        keepPairsInTiles(candidates, top, pool, progress, kTileColumns / 8,
+                         BlockRow{block, statistic, others});
+        return;
+    }
     keepInChunks(candidates, top, pool, kScanRangeSize, progress,
                  [&](std::size_t worker, CandidateRange range, Record* records) {
                      double out[kMaxBlockLanes];
@@ -49,11 +73,16 @@ void keepLargestOnBlock(const LaneBlock<Trait>& block,
                  });
 }
 
-/// The scan on the trait table in its current order, valued by threads.
+/// The scan on the trait table in its current order, valued by threads: pairs in tiles,
+/// markers on a block of that single lane.
 template <class Trait, class Record, class Better>
 void keepLargestStatistics(const Trait& trait,
                            const CandidateEnumeration<CandidateOf<Record>>& candidates,
                            TopList<Record, Better>& top, ProgressMeter& progress) {
+    if constexpr (std::is_same_v<CandidateOf<Record>, MarkerPair>) {
+        keepLargestObservedPairs(trait, candidates, top, progress);
+        return;
+    }
     LaneBlock<Trait> observed(subjectAmount(trait), 1);
     observed.referLane(0, trait);
     WorkerPool pool(threadAmountOfRun());
@@ -118,8 +147,7 @@ template <class Trait, class Record>
 void countScannedBlock(const LaneBlock<Trait>& block, const std::vector<Record>& top_vect,
                        const RankTable<CandidateOf<Record>>& top_pairs_hash_table,
                        const std::vector<LaneLeaders<CandidateOf<Record>>>& leaders,
-                       std::vector<std::uint16_t>& p_vect,
-                       PermutationMaxima* permutationMaxima) {
+                       std::vector<std::uint16_t>& p_vect, PermutationMaxima* permutationMaxima) {
     const std::size_t lanes = block.lanes();
     const LaneStatistic<Trait> statistic(pairAdjustmentOfRun());
     std::vector<double> rank_values(top_vect.size() * lanes);
@@ -138,8 +166,7 @@ void countScannedBlock(const LaneBlock<Trait>& block, const std::vector<Record>&
         for (std::size_t x = 0; x < top_vect.size(); ++x) {
             permut_top_values[x] = rank_values[x * lanes + lane];
         }
-        countStepDownMaxima(permut_top_values, current_max, top_vect, p_vect,
-                            permutationMaxima);
+        countStepDownMaxima(permut_top_values, current_max, top_vect, p_vect, permutationMaxima);
     }
 }
 
@@ -163,8 +190,7 @@ void countInBlocks(Trait& trait, const std::vector<Record>& top_vect,
     const std::size_t blockLanes = blockLanesOfRun();
     const LaneStatistic<Trait> statistic(pairAdjustmentOfRun());
     WorkerPool pool(threadAmountOfRun());
-    const std::vector<CandidateRange> ranges =
-        splitCandidates(0, candidates.count(), candidates.count() / (pool.workers() * 64) + 1);
+    const auto tasks = orderFreeTasks(candidates, pool.workers());
 
     // rank_values[rank * lanes + lane]: the permuted statistic of the kept record at `rank`. A
     // rank belongs to one candidate, and the enumeration visits each candidate once, so every
@@ -182,10 +208,10 @@ void countInBlocks(Trait& trait, const std::vector<Record>& top_vect,
         std::fill(rank_values.begin(), rank_values.end(), 0.0);
         for (LaneMaxima& m : maxima) std::fill(m.value, m.value + kMaxBlockLanes, 0.0);
 
-        pool.run(ranges.size(), [&](std::size_t worker, std::size_t r) {
+        pool.run(tasks.size(), [&](std::size_t worker, std::size_t t) {
             double out[kMaxBlockLanes];
             double* current_max = maxima[worker].value;
-            candidates.forRange(ranges[r], [&](const Candidate& c) {
+            visitTask(candidates, tasks[t], [&](const Candidate& c) {
                 statistic.evaluate(block, c, out);
                 const bool kept = top_pairs_hash_table.forEachRank(c, [&](std::uint16_t rank) {
                     std::copy(out, out + lanes, rank_values.data() + rank * lanes);

@@ -122,6 +122,21 @@ public:
         }
     }
 
+    /// The enumeration as rows of pairs that share their first marker: row r pairs
+    /// `rowMarker(r)` with `columnMarker(c)` for c from `firstColumn(r)` to `columns()` - 1, in
+    /// this order, numbered from `rowNumber(r)` on. Without "-f" row i is marker i against the
+    /// markers above it; with "-f" row r is entry r of the list against every marker outside it.
+    std::size_t rows() const { return filter_hash ? listed_.size() : tables.snp_matrix.size(); }
+    std::uint64_t rowMarker(std::size_t r) const { return filter_hash ? listed_[r] : r; }
+    std::uint64_t firstColumn(std::size_t r) const { return filter_hash ? 0 : r + 1; }
+    std::uint64_t columns() const {
+        return filter_hash ? outside_.size() : tables.snp_matrix.size();
+    }
+    std::uint64_t columnMarker(std::uint64_t c) const { return filter_hash ? outside_[c] : c; }
+    std::uint64_t rowNumber(std::size_t r) const {
+        return filter_hash ? r * outside_.size() : rowStart(r);
+    }
+
 private:
     /// Number of the pair (i, i + 1): the pairs whose first marker is below i.
     std::uint64_t rowStart(std::uint64_t i) const {

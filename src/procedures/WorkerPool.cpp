@@ -1,6 +1,5 @@
-// The worker threads: each batch wakes them, they take task numbers one at a time under the
-// pool's lock (tasks are coarse, so the lock is rarely contended), and the last one to finish
-// wakes the caller.
+// The worker threads: each batch wakes them, they take task numbers one at a time from an
+// atomic counter, and the last one to finish wakes the caller.
 #include "procedures/WorkerPool.hpp"
 
 #include <sched.h>
@@ -79,19 +78,16 @@ void WorkerPool::serve(std::size_t worker) {
 }
 
 void WorkerPool::work(std::size_t worker) {
+    // `task_` and `tasks_` were set under the lock before the batch woke this worker.
     for (;;) {
-        std::size_t t = 0;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (next_ >= tasks_) return;
-            t = next_++;
-        }
+        const std::size_t t = next_.fetch_add(1, std::memory_order_relaxed);
+        if (t >= tasks_) return;
         try {
             (*task_)(worker, t);
         } catch (...) {
             std::lock_guard<std::mutex> lock(mutex_);
             if (!error_) error_ = std::current_exception();
-            next_ = tasks_;
+            next_.store(tasks_, std::memory_order_relaxed);
         }
     }
 }

@@ -3,6 +3,7 @@
 // task has run. Which worker runs which task varies; callers merge per-worker results exactly.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -51,8 +52,10 @@ class WorkerPool {
     std::size_t busy_ = 0;
     const Task* task_ = nullptr;
     std::size_t tasks_ = 0;
-    std::size_t next_ = 0;
     std::exception_ptr error_;
+    /// The next task number to hand out, taken without the lock and on a cache line of its
+    /// own, so that handing out many small tasks costs the workers nothing of each other.
+    alignas(64) std::atomic<std::size_t> next_{0};
 };
 
 }  // namespace zovek

@@ -19,6 +19,7 @@
 #include "CoutCapture.hpp"
 #include "MaxTFixture.hpp"
 #include "ModeSettings.hpp"
+#include "RandomTables.hpp"
 #include "app/ZovekError.hpp"
 #include "procedures/MaxT.hpp"
 #include "procedures/MinP.hpp"
@@ -105,18 +106,7 @@ void makeData(DataTypeOption type, std::mt19937& generator) {
         // kernels form from the genotype columns).
         const int codes = std::discrete_distribution<int>({0, 1, 2, 12, 2, 1})(generator);
         const double missing = uniform(generator) < 0.4 ? 0.06 : 0.0;
-        GenotypeColumn column(subjects);
-        int largest = 0;
-        for (GenotypeCode& c : column) {
-            c = uniform(generator) < missing
-                    ? kMissingGenotype
-                    : static_cast<GenotypeCode>(
-                          std::uniform_int_distribution<int>(0, codes - 1)(generator));
-            largest = std::max<int>(largest, c);
-        }
-        t.snp_matrix.push_back(column);
-        t.dimension_vect.push_back(static_cast<std::uint16_t>(largest + 1));
-        t.snp_names.push_back("marker_" + std::to_string(m));
+        appendRandomMarker(generator, subjects, codes, missing, "marker_" + std::to_string(m));
     }
     const auto risk = [&](std::size_t s) {
         return std::max<int>(t.snp_matrix[0][s], 0) + std::max<int>(t.snp_matrix[1][s], 0);
@@ -153,22 +143,7 @@ void makeData(DataTypeOption type, std::mt19937& generator) {
         }
     }
     t.unaffected_amount = t.binary_diagnostic_vect.size() - t.affected_amount;
-    // The data-file reader hands survival subjects over in time order.
-    if (type == DataTypeOption::Survival) {
-        std::vector<std::size_t> order(subjects);
-        for (std::size_t s = 0; s < subjects; ++s) order[s] = s;
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return t.survival_diagnostic_vect[a].time < t.survival_diagnostic_vect[b].time;
-        });
-        std::vector<SurvivalObject> sorted;
-        std::vector<GenotypeColumn> columns(markers, GenotypeColumn(subjects));
-        for (std::size_t s = 0; s < subjects; ++s) {
-            sorted.push_back(t.survival_diagnostic_vect[order[s]]);
-            for (std::size_t m = 0; m < markers; ++m) columns[m][s] = t.snp_matrix[m][order[s]];
-        }
-        t.survival_diagnostic_vect = sorted;
-        t.snp_matrix = columns;
-    }
+    if (type == DataTypeOption::Survival) sortSurvivalSubjectsByTime();
 }
 
 /// Everything a run leaves behind.

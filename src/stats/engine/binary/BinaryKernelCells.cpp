@@ -1,37 +1,16 @@
-// Lane cell counts of a marker or pair. Only the cells of the codes below each marker's last
-// code are counted; a row's last cell is the row's lane margin less the counted cells, the
-// last row likewise from the column margins, and the corner from the subjects known at both
-// markers. Subjects missing at one marker are in the other marker's margins, so the margins
-// are first reduced by the counts of the (sparse) missing masks.
+// Lane cell counts of a marker or pair: the inner cells and the missing masks counted by AND +
+// popcount against every lane, the other cells completed from the lane margins.
 #include "stats/engine/binary/BinaryKernelCells.hpp"
 
 #include <algorithm>
-#include <type_traits>
+
+#include "stats/engine/binary/BinaryCellCompletion.hpp"
 
 namespace zovek {
 namespace {
 
 constexpr std::size_t kStride = BinaryLaneCells::kStride;
 constexpr std::size_t kMaxCounted = 9;  // 2 × 2 inner cells and 5 missing-mask kinds
-
-template <std::size_t N>
-using Constant = std::integral_constant<std::size_t, N>;
-
-// Where the counted mask kinds of a table sit, one row of counts each: the inner cells (code r
-// at the first marker, code c at the second) at r × (cols − 1) + c, then code r at the first
-// marker and missing at the second, then missing at the first and code c at the second, then
-// missing at both. A kind that is not counted has a row of zeros.
-struct CountLayout {
-    std::size_t rowMissing;
-    std::size_t colMissing;
-    std::size_t bothMissing;
-    std::size_t rows;  ///< rows in use
-};
-
-constexpr CountLayout layoutOf(std::size_t rows, std::size_t cols) {
-    const std::size_t inner = (rows - 1) * (cols - 1);
-    return {inner, inner + rows - 1, inner + rows - 1 + cols - 1, inner + rows + cols - 1};
-}
 
 // Lane counts ([kind * kStride + lane]) and subject counts of the kinds of a layout.
 struct CountedMasks {
@@ -41,70 +20,6 @@ struct CountedMasks {
 
 const CountedMasks kNothingCounted = {};
 const MarkerLaneMargins kNoMargins = {};
-
-// Calls `body` with the table shape as compile-time constants (1 .. 3 rows and columns).
-template <class Body>
-void withShape(std::size_t rows, std::size_t cols, Body&& body) {
-    const auto withCols = [&](auto r) {
-        switch (cols) {
-            case 1:
-                return body(r, Constant<1>{});
-            case 2:
-                return body(r, Constant<2>{});
-            default:
-                return body(r, Constant<3>{});
-        }
-    };
-    switch (rows) {
-        case 1:
-            return withCols(Constant<1>{});
-        case 2:
-            return withCols(Constant<2>{});
-        default:
-            return withCols(Constant<3>{});
-    }
-}
-
-// Fills the Rows × Cols cells (cells[cell * Stride + v]) and the subjects known at both
-// markers (known[v]) for the values v < `values`, from the counted rows (counted[kind * Stride
-// + v]), the margins of both markers and the totals. Stride is kStride for lane counts and 1
-// for subject counts (margins and totals then at v = 0). Unsigned wrap-around cancels out.
-template <std::size_t Rows, std::size_t Cols, std::size_t Stride>
-void completeCells(const std::uint64_t* __restrict counted,
-                   const MarkerLaneMargins& __restrict first,
-                   const MarkerLaneMargins& __restrict second,
-                   const std::uint64_t* __restrict total, std::size_t values,
-                   std::uint64_t* __restrict cells, std::uint64_t* __restrict known) {
-    constexpr CountLayout at = layoutOf(Rows, Cols);
-    constexpr std::size_t lastRow = Rows - 1;
-    constexpr std::size_t lastCol = Cols - 1;
-    for (std::size_t v = 0; v < values; ++v) {
-        const auto count = [&](std::size_t kind) { return counted[kind * Stride + v]; };
-        std::uint64_t lastRowCells[lastCol + 1];
-        for (std::size_t c = 0; c < lastCol; ++c) {
-            lastRowCells[c] = second.code[c][v] - count(at.colMissing + c);
-        }
-        std::uint64_t corner =
-            total[v] - first.missing[v] - second.missing[v] + count(at.bothMissing);
-        known[v] = corner;
-        for (std::size_t r = 0; r < lastRow; ++r) {
-            std::uint64_t rowEnd = first.code[r][v] - count(at.rowMissing + r);
-            corner -= rowEnd;
-            for (std::size_t c = 0; c < lastCol; ++c) {
-                const std::uint64_t inner = count(r * lastCol + c);
-                cells[(r * Cols + c) * Stride + v] = inner;
-                rowEnd -= inner;
-                lastRowCells[c] -= inner;
-            }
-            cells[(r * Cols + lastCol) * Stride + v] = rowEnd;
-        }
-        for (std::size_t c = 0; c < lastCol; ++c) {
-            cells[(lastRow * Cols + c) * Stride + v] = lastRowCells[c];
-            corner -= lastRowCells[c];
-        }
-        cells[(lastRow * Cols + lastCol) * Stride + v] = corner;
-    }
-}
 
 // Code 0, code 1 and missing subjects of a marker, as margins of the single value v = 0.
 MarkerLaneMargins subjectMargins(const PackedGenotypes& genotypes, std::uint64_t marker) {
