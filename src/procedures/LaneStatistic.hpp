@@ -65,11 +65,12 @@ class LaneBlock {
 
     std::size_t lanes() const { return lanes_.size(); }
 
-    /// Sets `lane` to a copy of `trait`.
+    /// Sets `lane` to a copy of `trait`. The layout is given the block's own copy, which lasts
+    /// as long as the block, so that a layout may refer to it rather than copy it again.
     void copyLane(std::size_t lane, const Trait& trait) {
         copies_[lane] = trait;
         lanes_[lane] = &copies_[lane];
-        layout_.setLane(lane, trait);
+        layout_.setLane(lane, copies_[lane]);
     }
     /// Sets `lane` to `trait` itself, which must outlive the block.
     void referLane(std::size_t lane, const Trait& trait) {

@@ -1,23 +1,15 @@
-// Survival blocks: the time orders of all lanes side by side with their shared runs of equal
-// times, and the pair statistic on all lanes at once (or lane by lane where the lanes' times
-// differ).
+// The survival pair statistic on all lanes of a block at once, or lane by lane where the lanes'
+// times differ.
 #include "stats/engine/survival/SurvivalBlockKernel.hpp"
 
-#include <algorithm>
 #include <array>
 
 #include "app/RunSettings.hpp"
-#include "app/ZovekError.hpp"
 #include "stats/CriticalValues.hpp"
 #include "stats/SurvivalTestStat.hpp"
 
 namespace zovek {
 namespace {
-
-/// Most lanes of a block: the lanes with events in a run are the bits of one word.
-constexpr std::size_t kMaxLanes = 64;
-/// Lanes per row are padded to a multiple of the widest vector (eight doubles).
-constexpr std::size_t kLaneGroup = 8;
 
 /// The cells of a pair for the lane walks: false when the pair has too many cells or a code
 /// outside its marker's categories, which the lane walks leave to the statistic itself.
@@ -54,87 +46,6 @@ bool formLaneCells(const GenotypeColumn& snp1, const GenotypeColumn& snp2, std::
 }
 
 }  // namespace
-
-SurvivalTraitBlock::SurvivalTraitBlock(std::size_t subjects, std::size_t lanes)
-    : subjects_(subjects),
-      stride_((lanes + kLaneGroup - 1) / kLaneGroup * kLaneGroup),
-      traits_(lanes, std::vector<SurvivalObject>(subjects)),
-      orders_(lanes, std::vector<std::uint32_t>(subjects)),
-      entryAt_(subjects * stride_, laneEntry(static_cast<std::uint32_t>(subjects), false)),
-      sameTimes_(lanes, 1) {
-    if (lanes > kMaxLanes) {
-        throw ZovekError("ERROR! A block of survival times holds at most 64 lanes");
-    }
-    // Time-order entries hold twice a subject's index plus its event flag in 32 bits.
-    if (subjects >= kLaneEvent - 1) {
-        throw ZovekError("ERROR! A block of survival times holds fewer than 2147483647 subjects");
-    }
-    for (std::size_t lane = 0; lane < lanes; ++lane) setLane(lane, traits_[lane]);
-}
-
-void SurvivalTraitBlock::setLane(std::size_t lane, const std::vector<SurvivalObject>& trait) {
-    if (trait.size() != subjects_) {
-        throw ZovekError("ERROR! A survival trait vector does not hold one time per subject");
-    }
-    if (&trait != &traits_[lane]) traits_[lane] = trait;
-    std::vector<std::uint32_t>& order = orders_[lane];
-    SurvivalTestStat::orderByTime(traits_[lane], order);
-    for (std::size_t p = 0; p < subjects_; ++p) {
-        entryAt_[p * stride_ + lane] = laneEntry(order[p], !traits_[lane][order[p]].censoring);
-    }
-    if (lane != 0) {
-        matchRuns(lane);
-        return;
-    }
-    findRuns();
-    for (std::size_t other = 0; other < lanes(); ++other) matchRuns(other);
-}
-
-void SurvivalTraitBlock::findRuns() {
-    runEnd_.clear();
-    const std::vector<SurvivalObject>& trait = traits_[0];
-    const std::vector<std::uint32_t>& order = orders_[0];
-    for (std::size_t p = 1; p <= subjects_; ++p) {
-        if (p == subjects_ || !(trait[order[p]].time == trait[order[p - 1]].time)) {
-            runEnd_.push_back(static_cast<std::uint32_t>(p));
-        }
-    }
-    runEventLanes_.assign(runEnd_.size(), 0);
-}
-
-void SurvivalTraitBlock::matchRuns(std::size_t lane) {
-    const std::vector<SurvivalObject>& first = traits_[0];
-    const std::vector<SurvivalObject>& trait = traits_[lane];
-    const std::uint64_t bit = std::uint64_t{1} << lane;
-    bool same = true;
-    std::size_t begin = 0;
-    for (std::size_t r = 0; r < runEnd_.size(); ++r) {
-        bool event = false;
-        for (std::size_t p = begin; p < runEnd_[r]; ++p) {
-            same = same && trait[orders_[lane][p]].time == first[orders_[0][p]].time;
-            event = event || (entryAt_[p * stride_ + lane] & 1) != 0;
-        }
-        runEventLanes_[r] = event ? runEventLanes_[r] | bit : runEventLanes_[r] & ~bit;
-        begin = runEnd_[r];
-    }
-    sameTimes_[lane] = same;
-}
-
-bool SurvivalTraitBlock::sharesTimes() const {
-    return std::all_of(sameTimes_.begin(), sameTimes_.end(), [](char same) { return same != 0; });
-}
-
-SurvivalLaneOrder SurvivalTraitBlock::laneOrder() const {
-    SurvivalLaneOrder order;
-    order.positions = subjects_;
-    order.lanes = lanes();
-    order.stride = stride_;
-    order.entry = entryAt_.data();
-    order.runs = runEnd_.size();
-    order.runEnd = runEnd_.data();
-    order.runEventLanes = runEventLanes_.data();
-    return order;
-}
 
 SurvivalBlockKernel::SurvivalBlockKernel(const InputTables& tables, LaneInstructionSet set)
     : tables_(tables), set_(set) {}
