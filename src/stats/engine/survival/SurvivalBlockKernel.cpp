@@ -14,32 +14,30 @@ namespace {
 /// The cells of a pair for the lane walks: false when the pair has too many cells or a code
 /// outside its marker's categories, which the lane walks leave to the statistic itself.
 bool formLaneCells(const GenotypeColumn& snp1, const GenotypeColumn& snp2, std::uint16_t dim1,
-                   std::uint16_t dim2, std::vector<std::uint32_t>& cellWord,
+                   std::uint16_t dim2, std::vector<std::uint32_t>& cellCode,
                    std::array<std::uint64_t, kMaxLaneCells>& size, SurvivalLaneCells& cells) {
     cells.cells = static_cast<std::size_t>(dim1) * dim2;
     if (cells.cells > kMaxLaneCells) return false;
     const std::size_t n = snp1.size();
-    cellWord.resize(2 * (n + 1));
+    cellCode.resize(2 * (n + 1));
     size.fill(0);
     std::uint64_t subjects = 0;
     for (std::size_t s = 0; s < n; ++s) {
         const GenotypeCode a = snp1[s];
         const GenotypeCode b = snp2[s];
-        if (a == kMissingGenotype || b == kMissingGenotype) {
-            cellWord[2 * s] = 0;
-            cellWord[2 * s + 1] = kLaneEvent;
-            continue;
+        std::uint32_t cell = kNoLaneCell;
+        if (a != kMissingGenotype && b != kMissingGenotype) {
+            if (a < 0 || a >= dim1 || b < 0 || b >= dim2) return false;
+            cell = static_cast<std::uint32_t>(a * dim2 + b);
+            ++size[cell];
+            ++subjects;
         }
-        if (a < 0 || a >= dim1 || b < 0 || b >= dim2) return false;
-        const auto cell = static_cast<std::size_t>(a * dim2 + b);
-        cellWord[2 * s] = std::uint32_t{1} << cell;
-        cellWord[2 * s + 1] = cellWord[2 * s] | kLaneEvent;
-        ++size[cell];
-        ++subjects;
+        cellCode[2 * s] = cell;
+        cellCode[2 * s + 1] = cell | kLaneEvent;
     }
     // The subject that pads the lanes of a block belongs to no cell.
-    cellWord[2 * n] = cellWord[2 * n + 1] = 0;
-    cells.cellWord = cellWord.data();
+    cellCode[2 * n] = cellCode[2 * n + 1] = kNoLaneCell;
+    cells.cellCode = cellCode.data();
     cells.size = size.data();
     cells.subjects = subjects;
     return true;
@@ -66,10 +64,10 @@ void SurvivalBlockKernel::pair(const SurvivalTraitBlock& block, std::uint64_t i,
     const std::uint16_t dim2 = tables_.dimension_vect[j];
     if (block.sharesTimes() && snp1.size() == block.laneOrder().positions &&
         snp2.size() == snp1.size()) {
-        thread_local std::vector<std::uint32_t> cellWord;
+        thread_local std::vector<std::uint32_t> cellCode;
         thread_local std::array<std::uint64_t, kMaxLaneCells> size;
         SurvivalLaneCells cells;
-        if (formLaneCells(snp1, snp2, dim1, dim2, cellWord, size, cells)) {
+        if (formLaneCells(snp1, snp2, dim1, dim2, cellCode, size, cells)) {
             SurvivalLaneOptions options;
             options.minGroupSize = settings.minGroupSizeParam;
             options.criticalValue = chiSquare1DfCriticalValue(settings.pvalParam);

@@ -10,10 +10,12 @@
 
 namespace zovek {
 
-/// Most cells the lane walks handle: a cell is one bit of a 32-bit word, beside the event bit.
+/// Most cells the lane walks handle: the cells of a lane's groups are the bits of a 32-bit word.
 constexpr std::size_t kMaxLaneCells = 31;
-/// The bit of a cell word that marks an observed event.
+/// The bit of a cell code that marks an observed event.
 constexpr std::uint32_t kLaneEvent = std::uint32_t{1} << 31;
+/// The cell index of a subject in no cell of a pair.
+constexpr std::uint32_t kNoLaneCell = 63;
 
 /// The time-order entry of a subject: twice its index, plus one for an observed event.
 inline std::uint32_t laneEntry(std::uint32_t subject, bool event) { return 2 * subject + event; }
@@ -33,9 +35,9 @@ struct SurvivalLaneOrder {
 /// The cells of one marker pair, the same for every lane.
 struct SurvivalLaneCells {
     std::size_t cells = 0;  ///< at most kMaxLaneCells
-    /// Per `laneEntry` (subjects `positions` + 1): 1 << cell (none if in no cell), with
-    /// kLaneEvent for an event.
-    const std::uint32_t* cellWord = nullptr;
+    /// Per `laneEntry` (subjects `positions` + 1): the cell index (kNoLaneCell if in no cell),
+    /// with kLaneEvent for an event.
+    const std::uint32_t* cellCode = nullptr;
     const std::uint64_t* size = nullptr;  ///< subjects per cell
     std::uint64_t subjects = 0;           ///< subjects in some cell (N)
 };
