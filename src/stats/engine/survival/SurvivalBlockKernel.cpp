@@ -33,7 +33,8 @@ bool formLaneCells(const GenotypeColumn& snp1, const GenotypeColumn& snp2, std::
             ++subjects;
         }
         cellCode[2 * s] = cell;
-        cellCode[2 * s + 1] = cell | kLaneEvent;
+        // A subject in no cell has no event in the pair's walks.
+        cellCode[2 * s + 1] = cell == kNoLaneCell ? cell : cell | kLaneEvent;
     }
     // The subject that pads the lanes of a block belongs to no cell.
     cellCode[2 * n] = cellCode[2 * n + 1] = kNoLaneCell;

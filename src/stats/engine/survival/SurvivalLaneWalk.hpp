@@ -36,7 +36,7 @@ struct SurvivalLaneOrder {
 struct SurvivalLaneCells {
     std::size_t cells = 0;  ///< at most kMaxLaneCells
     /// Per `laneEntry` (subjects `positions` + 1): the cell index (kNoLaneCell if in no cell),
-    /// with kLaneEvent for an event.
+    /// with kLaneEvent for an event of a subject in a cell.
     const std::uint32_t* cellCode = nullptr;
     const std::uint64_t* size = nullptr;  ///< subjects per cell
     std::uint64_t subjects = 0;           ///< subjects in some cell (N)
