@@ -20,17 +20,26 @@ constexpr std::uint32_t kNoLaneCell = 63;
 /// The time-order entry of a subject: twice its index, plus one for an observed event.
 inline std::uint32_t laneEntry(std::uint32_t subject, bool event) { return 2 * subject + event; }
 
-/// The time orders of a block whose lanes share their runs of tied times: position p of lane l
-/// at p × stride + l, lanes padded with subject `positions` (which belongs to no cell).
+/// Lanes whose time orders lie side by side in a `SurvivalLaneOrder`: the widest vector's.
+constexpr std::size_t kSurvivalLaneGroup = 8;
+
+/// The time orders of a block whose lanes share their runs of tied times, in groups of
+/// kSurvivalLaneGroup lanes: position p of lane l at `laneEntryAt(positions, p, l)`, so that a
+/// vector of lanes walking the positions reads memory in order. Lanes are padded to whole
+/// groups with subject `positions` (which belongs to no cell).
 struct SurvivalLaneOrder {
     std::size_t positions = 0;
     std::size_t lanes = 0;
-    std::size_t stride = 0;                ///< a multiple of 8
     const std::uint32_t* entry = nullptr;  ///< `laneEntry` of the subject there
     std::size_t runs = 0;
     const std::uint32_t* runEnd = nullptr;         ///< end position of each run of equal times
     const std::uint64_t* runEventLanes = nullptr;  ///< bit l: lane l has an event in the run
 };
+
+/// Where position p of lane l lies among the entries of a `SurvivalLaneOrder`.
+inline std::size_t laneEntryAt(std::size_t positions, std::size_t p, std::size_t l) {
+    return (l / kSurvivalLaneGroup * positions + p) * kSurvivalLaneGroup + l % kSurvivalLaneGroup;
+}
 
 /// The cells of one marker pair, the same for every lane.
 struct SurvivalLaneCells {

@@ -8,16 +8,9 @@
 #include "stats/SurvivalTestStat.hpp"
 
 namespace zovek {
-namespace {
-
-/// Lanes per row are padded to a multiple of the widest vector (eight doubles).
-constexpr std::size_t kLaneGroup = 8;
-
-}  // namespace
-
 SurvivalTraitBlock::SurvivalTraitBlock(std::size_t subjects, std::size_t lanes)
     : subjects_(subjects),
-      stride_((lanes + kLaneGroup - 1) / kLaneGroup * kLaneGroup),
+      stride_((lanes + kSurvivalLaneGroup - 1) / kSurvivalLaneGroup * kSurvivalLaneGroup),
       orders_(std::make_unique<TimeOrders>()) {
     if (lanes > kMaxLanes) {
         throw ZovekError("ERROR! A block of survival times holds at most 64 lanes");
@@ -54,7 +47,6 @@ SurvivalLaneOrder SurvivalTraitBlock::laneOrder() const {
     SurvivalLaneOrder order;
     order.positions = subjects_;
     order.lanes = lanes();
-    order.stride = stride_;
     order.entry = t.entryAt.data();
     order.runs = t.runEnd.size();
     order.runEnd = t.runEnd.data();
@@ -86,7 +78,7 @@ void SurvivalTraitBlock::orderLanes(TimeOrders& t) const {
         std::vector<std::uint32_t>& order = t.orders[lane];
         SurvivalTestStat::orderByTime(*traits_[lane], order);
         for (std::size_t p = 0; p < subjects_; ++p) {
-            t.entryAt[p * stride_ + lane] =
+            t.entryAt[laneEntryAt(subjects_, p, lane)] =
                 laneEntry(order[p], !(*traits_[lane])[order[p]].censoring);
         }
     }
@@ -120,7 +112,7 @@ void SurvivalTraitBlock::matchRuns(TimeOrders& t, std::size_t lane) const {
         bool event = false;
         for (std::size_t p = begin; p < t.runEnd[r]; ++p) {
             same = same && trait[t.orders[lane][p]].time == first[t.orders[0][p]].time;
-            event = event || (t.entryAt[p * stride_ + lane] & 1) != 0;
+            event = event || (t.entryAt[laneEntryAt(subjects_, p, lane)] & 1) != 0;
         }
         t.runEventLanes[r] = event ? t.runEventLanes[r] | bit : t.runEventLanes[r] & ~bit;
         begin = t.runEnd[r];

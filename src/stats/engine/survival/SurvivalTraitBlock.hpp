@@ -46,7 +46,7 @@ class SurvivalTraitBlock {
         std::vector<SurvivalObject> unset;  ///< the trait of lanes not set yet: all at time 0
         std::vector<char> stale;            ///< per lane: set since its time order was made
         std::vector<std::vector<std::uint32_t>> orders;
-        /// Position × stride + lane: the `laneEntry` of the subject there.
+        /// The `laneEntry` of the subject at each position of each lane (see `laneEntryAt`).
         std::vector<std::uint32_t> entryAt;
         std::vector<std::uint32_t> runEnd;
         std::vector<std::uint64_t> runEventLanes;
@@ -63,7 +63,7 @@ class SurvivalTraitBlock {
     void matchRuns(TimeOrders& t, std::size_t lane) const;
 
     std::size_t subjects_;
-    std::size_t stride_;
+    std::size_t stride_;  ///< lanes padded to whole groups of kSurvivalLaneGroup
     std::unique_ptr<TimeOrders> orders_;
     std::vector<const std::vector<SurvivalObject>*> traits_;
 };
