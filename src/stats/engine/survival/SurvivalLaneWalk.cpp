@@ -1,8 +1,9 @@
 // Vector form of the survival pair statistic across lanes. The body is written once with the
 // compiler's generic vectors (SurvivalLaneWalkLanes.inc) and compiled for the baseline, AVX2
-// and AVX-512; selections replace the branches of the scalar walks, and every arithmetic
-// operation is the scalar one applied to each lane (correctly rounded, never fused), so all
-// versions agree bit for bit with the statistic of each lane's own trait vector.
+// and AVX-512; selections and masks replace the branches of the scalar walks, and every
+// arithmetic operation is the scalar one applied to each lane (correctly rounded, never fused
+// into another), the share of the subjects at risk computed exactly as its division would be,
+// so all versions agree bit for bit with the statistic of each lane's own trait vector.
 #include "stats/engine/survival/SurvivalLaneWalk.hpp"
 
 #include <algorithm>
@@ -61,6 +62,16 @@ double contrastValue(double numZ, double denZ, double secondNumZ, double secondD
 #define ZOVEK_LANE_BODY "stats/engine/survival/SurvivalLaneWalkLanes.inc"
 #include "stats/engine/LaneVersions.inc"
 
+/// `set` where the processor runs its walks: the AVX2 walks finish their quotients with fused
+/// multiply-adds, which the processor's AVX2 does not promise.
+LaneInstructionSet runnable(LaneInstructionSet set) {
+#if defined(__x86_64__)
+    static const bool fusedMultiplyAdd = __builtin_cpu_supports("fma");
+    if (set == LaneInstructionSet::Avx2 && !fusedMultiplyAdd) return LaneInstructionSet::Portable;
+#endif
+    return set;
+}
+
 std::size_t widthOf(LaneInstructionSet set) {
     switch (set) {
         case LaneInstructionSet::Avx512:
@@ -101,9 +112,25 @@ void pairOfLaneRange(LaneInstructionSet set, const SurvivalLaneOrder& order,
 
 }  // namespace
 
+void survivalSharesAtRisk(LaneInstructionSet set, const double* atRisk, const double* nt,
+                          std::size_t count, double* out) {
+    switch (runnable(set)) {
+        case LaneInstructionSet::Avx512:
+            avx512::sharesAtRisk(atRisk, nt, count, out);
+            break;
+        case LaneInstructionSet::Avx2:
+            avx2::sharesAtRisk(atRisk, nt, count, out);
+            break;
+        default:
+            portable::sharesAtRisk(atRisk, nt, count, out);
+            break;
+    }
+}
+
 void survivalPairOfLanes(LaneInstructionSet set, const SurvivalLaneOrder& order,
                          const SurvivalLaneCells& cells, const SurvivalLaneOptions& options,
                          double* out) {
+    set = runnable(set);
     // Whole vectors of `set`, then the lanes left over.
     const std::size_t whole = order.lanes / widthOf(set) * widthOf(set);
     if (whole > 0) pairOfLaneRange(set, order, cells, options, 0, whole, out);

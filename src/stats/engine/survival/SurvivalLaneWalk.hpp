@@ -58,6 +58,11 @@ struct SurvivalLaneOptions {
     bool hVsL = false;           ///< H against L; otherwise the two tests
 };
 
+/// out[i] = atRisk[i] / nt[i] for whole numbers 0 <= atRisk[i] <= nt[i] < 2^31, as the walks of
+/// version `set` compute these quotients: always the correctly rounded quotient.
+void survivalSharesAtRisk(LaneInstructionSet set, const double* atRisk, const double* nt,
+                          std::size_t count, double* out);
+
 /// out[lane], lane < order.lanes: the pair statistic of each lane, bit for bit that of the
 /// lane's own trait vector.
 void survivalPairOfLanes(LaneInstructionSet set, const SurvivalLaneOrder& order,
