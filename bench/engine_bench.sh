@@ -1,8 +1,12 @@
 #!/bin/bash
 # Benchmark of the scan engines, run by hand (not a test): simulated data of 2,000 subjects x
-# 1,000 markers without missing genotypes (binary, continuous and survival traits), a pair maxT
-# with 99 permutations, run by the straightforward engine and by the fast engine.
+# 1,000 markers without missing genotypes (binary, continuous, survival and two-trait traits), a
+# pair maxT with 99 permutations, run by the straightforward engine and by the fast engine; and a
+# single-marker survival maxT of 150 markers with 99 and 9,999 permutations, where the statistic
+# is 0 and only the engines' own costs remain.
 #   bench/engine_bench.sh [path/to/bench_engine]     (default: build-bench/bench/bench_engine)
+# ZOVEK_BENCH_TYPES="survival multi" limits the run to some data types (default all four; the
+# thread scaling and PLINK need binary and continuous).
 # Build the program with
 #   cmake -S . -B build-bench -DZOVEK_BUILD_BENCH=ON && cmake --build build-bench --target bench_engine
 #
@@ -28,6 +32,8 @@ scalingPermutations=639
 [ -x "$engine" ] || { echo "ERROR! No bench_engine program at $engine" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "ERROR! /usr/bin/time is needed for the peak memory" >&2; exit 1; }
 processors=$(nproc)
+types=${ZOVEK_BENCH_TYPES:-binary continuous survival multi}
+wanted() { case " $types " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -37,7 +43,7 @@ trap 'rm -rf "$work"' EXIT
 simulate() {
     awk -v type="$1" -v subjects=$subjects -v markers=$markers -v seed=7 'BEGIN {
         srand(seed)
-        header = (type == "survival") ? "time status" : "trait"
+        header = (type == "survival") ? "time status" : (type == "multi") ? "t1 t2" : "trait"
         for (m = 1; m <= markers; m++) header = header " snp" m
         print header
         for (s = 1; s <= subjects; s++) {
@@ -49,9 +55,15 @@ simulate() {
             } else if (type == "continuous") {
                 u = rand(); if (u < 1e-12) u = 1e-12
                 trait = sprintf("%.6f", sqrt(-2 * log(u)) * cos(6.283185307179586 * rand()) + (risk ? 0.3 : 0))
-            } else {
+            } else if (type == "survival") {
                 t = -log(1 - rand()) * (risk ? 4.0 : 6.0)
                 trait = (t > 15) ? "15.0000 0" : sprintf("%.4f 1", t)
+            } else {
+                trait = ""
+                for (k = 0; k < 2; k++) {
+                    u = rand(); if (u < 1e-12) u = 1e-12
+                    trait = trait sprintf("%s%.6f", k ? " " : "", sqrt(-2 * log(u)) * cos(6.283185307179586 * rand()) + (risk ? 0.3 : 0))
+                }
             }
             print trait line
         }
@@ -62,7 +74,7 @@ simulate() {
 firstMarkers() {
     local type=$1 count=$2
     local fields=$((count + 1))
-    [ "$type" = survival ] && fields=$((count + 2))
+    case $type in survival | multi) fields=$((count + 2)) ;; esac
     cut -d' ' -f1-$fields "$work/$type.txt" > "$work/${type}_$count.txt"
     echo "$work/${type}_$count.txt"
 }
@@ -80,19 +92,29 @@ timed() {
                 /Maximum resident set size/ { if ($2 + 0 > m + 0) m = $2 + 0 } END { printf "%.3f %d\n", best, m }' "$work/time.txt"
 }
 
-# One maxT pair analysis: engine flags, threads, data type, marker count. Prints a line.
-analysis=(--maxT -d 2 --hlo-mode --one-cell-approach --h-vs-l -n 10 -r 1)
+# The data-type options of a data type.
+typeFlags() {
+    case $1 in multi) echo "--multi-traits -t 2" ;; *) echo "--$1" ;; esac
+}
+
+# One maxT analysis: engine flags, threads, data type, marker count, permutations, dimension (2
+# by default). Prints a line; for dimension 1 the type is reported as "TYPE-1d" and the pairs
+# column holds the markers.
 measure() {
     local label=$1 flags=$2 threads=$3 type=$4 count=$5 permutations=${6:-$permutations}
-    local data
+    local dimension=${7:-2}
+    local data analysis
     data=$(firstMarkers "$type" "$count")
+    analysis=(--maxT -d "$dimension" --hlo-mode --one-cell-approach --h-vs-l -n 10 -r 1 $(typeFlags "$type"))
     read -r scan _ < <(timed "$engine" $flags "${analysis[@]}" --parallel --pstep1 --threads "$threads" \
-        --"$type" -p1file "$work/top.txt" "$data")
+        -p1file "$work/top.txt" "$data")
     read -r total memory < <(timed "$engine" $flags "${analysis[@]}" --sequential -p $permutations \
-        --threads "$threads" --"$type" -o "$work/result_${label// /_}_$type.txt" "$data")
+        --threads "$threads" -o "$work/result_${label// /_}_$type.txt" "$data")
+    [ "$dimension" = 1 ] && type="$type-1d"
     awk -v label="$label" -v type="$type" -v m="$count" -v p="$permutations" -v th="$threads" \
-        -v total="$total" -v scan="$scan" -v mem="$memory" -v rates="$work/rates.txt" 'BEGIN {
-        pairs = m * (m - 1) / 2
+        -v total="$total" -v scan="$scan" -v mem="$memory" -v rates="$work/rates.txt" \
+        -v dimension="$dimension" 'BEGIN {
+        pairs = (dimension == 1) ? m : m * (m - 1) / 2
         counts = total - scan
         printf "%-16s %-10s %5d %8d %7d %9.2f %14.3g %14.3g %9.1f\n", label, type, m, pairs, th, total,
             pairs * (p + 1) / total / th, (counts > 0) ? pairs * p / counts / th : 0, mem / 1024
@@ -104,28 +126,33 @@ measure() {
 
 # Where a full run of the straightforward engine would take more than a few minutes, a subset.
 straightforwardMarkers() {
-    case $1 in binary) echo 300 ;; continuous) echo 200 ;; survival) echo 60 ;; esac
+    case $1 in binary) echo 300 ;; continuous) echo 200 ;; survival) echo 60 ;; multi) echo 100 ;; esac
 }
 fastMarkers() {
-    case $1 in binary) echo 1000 ;; continuous) echo 400 ;; survival) echo 60 ;; esac
+    case $1 in binary) echo 1000 ;; continuous) echo 400 ;; survival) echo 300 ;; multi) echo 300 ;; esac
 }
 scalingMarkers() {
     case $1 in binary) echo 1000 ;; continuous) echo 200 ;; esac
 }
 
 echo "zovek scan engines: $subjects subjects, pair maxT, $permutations permutations, $processors processors"
-for type in binary continuous survival; do simulate $type > "$work/$type.txt"; done
+for type in $types; do simulate $type > "$work/$type.txt"; done
 echo
 printf "%-16s %-10s %5s %8s %7s %9s %14s %14s %9s\n" engine trait markers pairs threads seconds \
     "evals/s/thread" "counts/s/thr" "peak MB"
-for type in binary continuous survival; do
+for type in $types; do
     measure straightforward --straightforward 1 $type "$(straightforwardMarkers $type)"
     measure fast "" 1 $type "$(fastMarkers $type)"
+done
+wanted survival && for singlePermutations in 99 9999; do
+    measure "straightforward_$singlePermutations" --straightforward 1 survival 150 $singlePermutations 1
+    measure "fast_$singlePermutations" "" 1 survival 150 $singlePermutations 1
 done
 
 echo
 echo "Thread scaling of the fast engine, $scalingPermutations permutations (nearly whole blocks of 64):"
 for type in binary continuous; do
+    wanted $type || continue
     for threads in 1 2 4 8; do
         [ "$threads" -le "$processors" ] || continue
         measure scaling "" $threads $type "$(scalingMarkers $type)" $scalingPermutations
@@ -136,11 +163,18 @@ echo
 echo "Ratios (single thread, evaluations per second over the whole run; counts only in brackets):"
 awk '$3 == 1 { rate[$1 " " $2] = $4; counts[$1 " " $2] = $5 }
      END {
-        for (t = 1; t <= 3; t++) {
-            type = (t == 1) ? "binary" : (t == 2) ? "continuous" : "survival"
+        split("binary continuous survival multi", types, " ")
+        for (t = 1; t <= 4; t++) {
+            type = types[t]
             s = rate["straightforward " type]; f = rate["fast " type]
             if (s > 0) printf "  %-10s fast / straightforward: %6.1f (%.1f)\n", type, f / s,
                 counts["fast " type] / counts["straightforward " type]
+        }
+        # Single survival markers: the whole run, permutations included.
+        for (p = 99; p <= 9999; p = p * 101) {
+            s = rate["straightforward_" p " survival-1d"]; f = rate["fast_" p " survival-1d"]
+            if (s > 0) printf "  %-10s fast / straightforward: %6.2f (single markers, %d permutations)\n",
+                "survival", f / s, p
         }
      }' "$work/rates.txt"
 awk '$1 == "scaling" { rate[$2, $3] = $5; if ($3 == 1) base[$2] = $5; seen[$2] = 1; top = top < $3 ? $3 : top }
@@ -150,6 +184,9 @@ awk '$1 == "scaling" { rate[$2, $3] = $5; if ($3 == 1) base[$2] = $5; seen[$2] =
                 rate[t, th] * th / base[t], rate[t, th] / base[t]
      }' "$work/rates.txt" | sort
 
+if ! wanted binary || ! wanted continuous; then
+    exit 0
+fi
 if ! command -v plink1.9 > /dev/null; then
     echo
     echo "plink1.9 is not installed: no comparison."

@@ -224,7 +224,8 @@ TEST(SurvivalShareAtRisk, EveryVersionGivesTheBitsOfTheDivision) {
     for (int i = 0; i < 200000; ++i) {
         const std::uint64_t n = 1 + rng() % kLargest;
         nt.push_back(static_cast<double>(n));
-        atRisk.push_back(static_cast<double>(i % 2 == 0 ? rng() % (n + 1) : n - rng() % 3 % (n + 1)));
+        atRisk.push_back(
+            static_cast<double>(i % 2 == 0 ? rng() % (n + 1) : n - rng() % 3 % (n + 1)));
     }
     for (int e = 0; e < 31; ++e) {
         const std::uint64_t n = std::uint64_t{1} << e;
