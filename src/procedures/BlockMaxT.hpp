@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -118,8 +119,7 @@ template <class Trait, class Record>
 void countScannedBlock(const LaneBlock<Trait>& block, const std::vector<Record>& top_vect,
                        const RankTable<CandidateOf<Record>>& top_pairs_hash_table,
                        const std::vector<LaneLeaders<CandidateOf<Record>>>& leaders,
-                       std::vector<std::uint16_t>& p_vect,
-                       PermutationMaxima* permutationMaxima) {
+                       std::vector<std::uint16_t>& p_vect, PermutationMaxima* permutationMaxima) {
     const std::size_t lanes = block.lanes();
     const LaneStatistic<Trait> statistic(pairAdjustmentOfRun());
     std::vector<double> rank_values(top_vect.size() * lanes);
@@ -138,8 +138,7 @@ void countScannedBlock(const LaneBlock<Trait>& block, const std::vector<Record>&
         for (std::size_t x = 0; x < top_vect.size(); ++x) {
             permut_top_values[x] = rank_values[x * lanes + lane];
         }
-        countStepDownMaxima(permut_top_values, current_max, top_vect, p_vect,
-                            permutationMaxima);
+        countStepDownMaxima(permut_top_values, current_max, top_vect, p_vect, permutationMaxima);
     }
 }
 
@@ -172,12 +171,17 @@ void countInBlocks(Trait& trait, const std::vector<Record>& top_vect,
     std::vector<double> rank_values(resultSize * blockLanes);
     std::vector<LaneMaxima> maxima(pool.workers());
     std::vector<double> permut_top_values(resultSize);
+    std::optional<LaneBlock<Trait>> reused;
     for (std::uint32_t first = counted; first < permutations; first += blockLanes) {
         const std::size_t lanes = std::min<std::size_t>(blockLanes, permutations - first);
-        LaneBlock<Trait> block(subjectAmount(trait), lanes);
+        // One block serves every whole block of permutations: its lanes keep their storage.
+        if (!reused || reused->lanes() != lanes) reused.emplace(subjectAmount(trait), lanes);
+        LaneBlock<Trait>& block = *reused;
         for (std::size_t lane = 0; lane < lanes; ++lane) {
             shuffleSubjects(trait);
-            block.copyLane(lane, trait);
+            if constexpr (LaneStatistic<Trait>::template readsLanes<Candidate>()) {
+                block.copyLane(lane, trait);
+            }
         }
         std::fill(rank_values.begin(), rank_values.end(), 0.0);
         for (LaneMaxima& m : maxima) std::fill(m.value, m.value + kMaxBlockLanes, 0.0);

@@ -52,6 +52,13 @@ struct KernelAdjusts : std::false_type {};
 template <class Kernel>
 struct KernelAdjusts<Kernel, std::void_t<decltype(&Kernel::adjustedPair)>> : std::true_type {};
 
+/// Whether the values `Kernel` gives single markers read the lanes of a block.
+template <class Kernel, class = void>
+struct KernelMarkersReadLanes : std::true_type {};
+template <class Kernel>
+struct KernelMarkersReadLanes<Kernel, std::void_t<decltype(Kernel::kMarkersReadLanes)>>
+    : std::bool_constant<Kernel::kMarkersReadLanes> {};
+
 /// The trait vectors of one block: what each lane's statistic reads, and the kernel's layout of
 /// the same vectors.
 template <class Trait>
@@ -95,6 +102,13 @@ class LaneStatistic {
 
   public:
     explicit LaneStatistic(PairAdjustment adjustment) : statistic_(adjustment), kernel_(tables) {}
+
+    /// Whether the values of candidates of type `Candidate` read the lanes of a block: where
+    /// they do not, a block needs no copies of its permutations.
+    template <class Candidate>
+    static constexpr bool readsLanes() {
+        return !std::is_same_v<Candidate, Marker> || KernelMarkersReadLanes<Kernel>::value;
+    }
 
     /// `out[lane]` for every lane of `block`.
     void evaluate(const LaneBlock<Trait>& block, Marker m, double* out) const {

@@ -22,6 +22,9 @@ class SurvivalBlockKernel {
     explicit SurvivalBlockKernel(const InputTables& tables,
                                  LaneInstructionSet set = bestLaneInstructionSet());
 
+    /// Single markers carry no survival statistic: their values read no lane of a block.
+    static constexpr bool kMarkersReadLanes = false;
+
     bool coversMarker(std::uint64_t) const { return true; }
     bool coversPair(std::uint64_t, std::uint64_t) const { return true; }
     void marker(const SurvivalTraitBlock& block, std::uint64_t i, double* out) const;
