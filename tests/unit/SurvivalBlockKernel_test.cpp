@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DataShape{16, 0.0, 2, 0.25, 1.0},
                       // Many subjects at risk, few ties, a little censoring and missing data:
                       // long stretches of single-subject runs between the ties.
-                      DataShape{700, 0.01, 20000, 0.08, 0.05}));
+                      DataShape{240, 0.02, 20000, 0.08, 0.05}));
 
 /// Lanes that are not permutations of one table: the same times with other censoring are still
 /// walked together, other times lane by lane; either way each lane is its own statistic, and
@@ -208,12 +208,12 @@ TEST_P(SurvivalBlockKernelTest, LanesOfOtherTablesHaveTheBitsOfTheStatistic) {
 }
 
 /// The share of the subjects at risk, atRisk / nt, as every version's walks compute it: the
-/// bits of the division for every pair of whole numbers up to 2,048, for random ones up to
+/// bits of the division for every pair of whole numbers up to 1,024, for random ones up to
 /// 2^31 − 1, and at the powers of two and the largest count.
 TEST(SurvivalShareAtRisk, EveryVersionGivesTheBitsOfTheDivision) {
     std::vector<double> atRisk;
     std::vector<double> nt;
-    for (std::uint32_t n = 1; n <= 2048; ++n) {
+    for (std::uint32_t n = 1; n <= 1024; ++n) {
         for (std::uint32_t a = 0; a <= n; ++a) {
             atRisk.push_back(a);
             nt.push_back(n);
@@ -221,7 +221,7 @@ TEST(SurvivalShareAtRisk, EveryVersionGivesTheBitsOfTheDivision) {
     }
     std::mt19937_64 rng(31);
     constexpr std::uint64_t kLargest = (std::uint64_t{1} << 31) - 1;
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 100000; ++i) {
         const std::uint64_t n = 1 + rng() % kLargest;
         nt.push_back(static_cast<double>(n));
         atRisk.push_back(

@@ -66,7 +66,10 @@ double contrastValue(double numZ, double denZ, double secondNumZ, double secondD
 /// multiply-adds, which the processor's AVX2 does not promise.
 LaneInstructionSet runnable(LaneInstructionSet set) {
 #if defined(__x86_64__)
-    static const bool fusedMultiplyAdd = __builtin_cpu_supports("fma");
+    static const bool fusedMultiplyAdd = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("fma") != 0;
+    }();
     if (set == LaneInstructionSet::Avx2 && !fusedMultiplyAdd) return LaneInstructionSet::Portable;
 #endif
     return set;
