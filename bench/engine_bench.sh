@@ -1,9 +1,13 @@
 #!/bin/bash
 # Benchmark of the scan engines, run by hand (not a test): simulated data of 2,000 subjects x
-# 1,000 markers without missing genotypes (binary, continuous and survival traits), a pair maxT
-# with 99 permutations, run by the straightforward engine and by the fast engine.
+# 1,000 markers without missing genotypes (binary, continuous, survival and two-trait traits), a
+# pair maxT with 99 permutations, run by the straightforward engine and by the fast engine; and a
+# single-marker survival maxT of 150 markers with 99 and 9,999 permutations, where the statistic
+# is 0 and only the engines' own costs remain.
 #   bench/engine_bench.sh [--only engines|scan|threads|wide] [path/to/bench_engine]
 #                                   (default: build-bench/bench/bench_engine, every section)
+# ZOVEK_BENCH_TYPES="survival multi" limits the engines section to some data types (default all
+# four; PLINK needs binary and continuous).
 # Build the program with
 #   cmake -S . -B build-bench -DZOVEK_BUILD_BENCH=ON && cmake --build build-bench --target bench_engine
 #
@@ -46,6 +50,8 @@ permutations=99
 [ -x "$engine" ] || { echo "ERROR! No bench_engine program at $engine" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "ERROR! /usr/bin/time is needed for the peak memory" >&2; exit 1; }
 processors=$(nproc)
+types=${ZOVEK_BENCH_TYPES:-binary continuous survival multi}
+wanted() { case " $types " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -55,7 +61,7 @@ trap 'rm -rf "$work"' EXIT
 simulate() {
     awk -v type="$1" -v subjects=$subjects -v markers="${2:-$markers}" -v seed=7 'BEGIN {
         srand(seed)
-        header = (type == "survival") ? "time status" : "trait"
+        header = (type == "survival") ? "time status" : (type == "multi") ? "t1 t2" : "trait"
         for (m = 1; m <= markers; m++) header = header " snp" m
         print header
         for (s = 1; s <= subjects; s++) {
@@ -67,9 +73,15 @@ simulate() {
             } else if (type == "continuous") {
                 u = rand(); if (u < 1e-12) u = 1e-12
                 trait = sprintf("%.6f", sqrt(-2 * log(u)) * cos(6.283185307179586 * rand()) + (risk ? 0.3 : 0))
-            } else {
+            } else if (type == "survival") {
                 t = -log(1 - rand()) * (risk ? 4.0 : 6.0)
                 trait = (t > 15) ? "15.0000 0" : sprintf("%.4f 1", t)
+            } else {
+                trait = ""
+                for (k = 0; k < 2; k++) {
+                    u = rand(); if (u < 1e-12) u = 1e-12
+                    trait = trait sprintf("%s%.6f", k ? " " : "", sqrt(-2 * log(u)) * cos(6.283185307179586 * rand()) + (risk ? 0.3 : 0))
+                }
             }
             print trait line
         }
@@ -80,7 +92,7 @@ simulate() {
 firstMarkers() {
     local type=$1 count=$2
     local fields=$((count + 1))
-    [ "$type" = survival ] && fields=$((count + 2))
+    case $type in survival | multi) fields=$((count + 2)) ;; esac
     cut -d' ' -f1-$fields "$work/$type.txt" > "$work/${type}_$count.txt"
     echo "$work/${type}_$count.txt"
 }
@@ -98,19 +110,29 @@ timed() {
                 /Maximum resident set size/ { if ($2 + 0 > m + 0) m = $2 + 0 } END { printf "%.3f %d\n", best, m }' "$work/time.txt"
 }
 
-# One maxT pair analysis: engine flags, threads, data type, marker count. Prints a line.
-analysis=(--maxT -d 2 --hlo-mode --one-cell-approach --h-vs-l -n 10 -r 1)
+# The data-type options of a data type.
+typeFlags() {
+    case $1 in multi) echo "--multi-traits -t 2" ;; *) echo "--$1" ;; esac
+}
+
+# One maxT analysis: engine flags, threads, data type, marker count, permutations, dimension (2
+# by default). Prints a line; for dimension 1 the type is reported as "TYPE-1d" and the pairs
+# column holds the markers.
 measure() {
     local label=$1 flags=$2 threads=$3 type=$4 count=$5 permutations=${6:-$permutations}
-    local data
+    local dimension=${7:-2}
+    local data analysis
     data=$(firstMarkers "$type" "$count")
+    analysis=(--maxT -d "$dimension" --hlo-mode --one-cell-approach --h-vs-l -n 10 -r 1 $(typeFlags "$type"))
     read -r scan _ < <(timed "$engine" $flags "${analysis[@]}" --parallel --pstep1 --threads "$threads" \
-        --"$type" -p1file "$work/top.txt" "$data")
+        -p1file "$work/top.txt" "$data")
     read -r total memory < <(timed "$engine" $flags "${analysis[@]}" --sequential -p $permutations \
-        --threads "$threads" --"$type" -o "$work/result_${label// /_}_$type.txt" "$data")
+        --threads "$threads" -o "$work/result_${label// /_}_$type.txt" "$data")
+    [ "$dimension" = 1 ] && type="$type-1d"
     awk -v label="$label" -v type="$type" -v m="$count" -v p="$permutations" -v th="$threads" \
-        -v total="$total" -v scan="$scan" -v mem="$memory" -v rates="$work/rates.txt" 'BEGIN {
-        pairs = m * (m - 1) / 2
+        -v total="$total" -v scan="$scan" -v mem="$memory" -v rates="$work/rates.txt" \
+        -v dimension="$dimension" 'BEGIN {
+        pairs = (dimension == 1) ? m : m * (m - 1) / 2
         counts = total - scan
         printf "%-16s %-10s %5d %8d %7d %9.2f %14.3g %14.3g %9.1f\n", label, type, m, pairs, th, total,
             pairs * (p + 1) / total / th, (counts > 0) ? pairs * p / counts / th : 0, mem / 1024
@@ -122,10 +144,10 @@ measure() {
 
 # Where a full run of the straightforward engine would take more than a few minutes, a subset.
 straightforwardMarkers() {
-    case $1 in binary) echo 300 ;; continuous) echo 200 ;; survival) echo 60 ;; esac
+    case $1 in binary) echo 300 ;; continuous) echo 200 ;; survival) echo 60 ;; multi) echo 100 ;; esac
 }
 fastMarkers() {
-    case $1 in binary) echo 1000 ;; continuous) echo 400 ;; survival) echo 60 ;; esac
+    case $1 in binary) echo 1000 ;; continuous) echo 400 ;; survival) echo 300 ;; multi) echo 300 ;; esac
 }
 scalingMarkers() {
     case $1 in binary) echo 1000 ;; continuous) echo 200 ;; esac
@@ -233,24 +255,35 @@ if ! section engines; then
     :
 else
 echo "zovek scan engines: $subjects subjects, pair maxT, $permutations permutations, $processors processors"
-for type in binary continuous survival; do simulate $type > "$work/$type.txt"; done
+for type in $types; do simulate $type > "$work/$type.txt"; done
 echo
 printf "%-16s %-10s %5s %8s %7s %9s %14s %14s %9s\n" engine trait markers pairs threads seconds \
     "evals/s/thread" "counts/s/thr" "peak MB"
-for type in binary continuous survival; do
+for type in $types; do
     measure straightforward --straightforward 1 $type "$(straightforwardMarkers $type)"
     measure fast "" 1 $type "$(fastMarkers $type)"
+done
+wanted survival && for singlePermutations in 99 9999; do
+    measure "straightforward_$singlePermutations" --straightforward 1 survival 150 $singlePermutations 1
+    measure "fast_$singlePermutations" "" 1 survival 150 $singlePermutations 1
 done
 
 echo
 echo "Ratios (single thread, evaluations per second over the whole run; counts only in brackets):"
 awk '$3 == 1 { rate[$1 " " $2] = $4; counts[$1 " " $2] = $5 }
      END {
-        for (t = 1; t <= 3; t++) {
-            type = (t == 1) ? "binary" : (t == 2) ? "continuous" : "survival"
+        split("binary continuous survival multi", types, " ")
+        for (t = 1; t <= 4; t++) {
+            type = types[t]
             s = rate["straightforward " type]; f = rate["fast " type]
             if (s > 0) printf "  %-10s fast / straightforward: %6.1f (%.1f)\n", type, f / s,
                 counts["fast " type] / counts["straightforward " type]
+        }
+        # Single survival markers: the whole run, permutations included.
+        for (p = 99; p <= 9999; p = p * 101) {
+            s = rate["straightforward_" p " survival-1d"]; f = rate["fast_" p " survival-1d"]
+            if (s > 0) printf "  %-10s fast / straightforward: %6.2f (single markers, %d permutations)\n",
+                "survival", f / s, p
         }
      }' "$work/rates.txt"
 

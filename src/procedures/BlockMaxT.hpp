@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -198,12 +199,17 @@ void countInBlocks(Trait& trait, const std::vector<Record>& top_vect,
     std::vector<double> rank_values(resultSize * blockLanes);
     std::vector<LaneMaxima> maxima(pool.workers());
     std::vector<double> permut_top_values(resultSize);
+    std::optional<LaneBlock<Trait>> reused;
     for (std::uint32_t first = counted; first < permutations; first += blockLanes) {
         const std::size_t lanes = std::min<std::size_t>(blockLanes, permutations - first);
-        LaneBlock<Trait> block(subjectAmount(trait), lanes);
+        // One block serves every whole block of permutations: its lanes keep their storage.
+        if (!reused || reused->lanes() != lanes) reused.emplace(subjectAmount(trait), lanes);
+        LaneBlock<Trait>& block = *reused;
         for (std::size_t lane = 0; lane < lanes; ++lane) {
             shuffleSubjects(trait);
-            block.copyLane(lane, trait);
+            if constexpr (LaneStatistic<Trait>::template readsLanes<Candidate>()) {
+                block.copyLane(lane, trait);
+            }
         }
         std::fill(rank_values.begin(), rank_values.end(), 0.0);
         for (LaneMaxima& m : maxima) std::fill(m.value, m.value + kMaxBlockLanes, 0.0);

@@ -52,6 +52,13 @@ struct KernelAdjusts : std::false_type {};
 template <class Kernel>
 struct KernelAdjusts<Kernel, std::void_t<decltype(&Kernel::adjustedPair)>> : std::true_type {};
 
+/// Whether the values `Kernel` gives single markers read the lanes of a block.
+template <class Kernel, class = void>
+struct KernelMarkersReadLanes : std::true_type {};
+template <class Kernel>
+struct KernelMarkersReadLanes<Kernel, std::void_t<decltype(Kernel::kMarkersReadLanes)>>
+    : std::bool_constant<Kernel::kMarkersReadLanes> {};
+
 /// The trait vectors of one block: what each lane's statistic reads, and the kernel's layout of
 /// the same vectors.
 template <class Trait>
@@ -65,11 +72,12 @@ class LaneBlock {
 
     std::size_t lanes() const { return lanes_.size(); }
 
-    /// Sets `lane` to a copy of `trait`.
+    /// Sets `lane` to a copy of `trait`. The layout is given the block's own copy, which lasts
+    /// as long as the block, so that a layout may refer to it rather than copy it again.
     void copyLane(std::size_t lane, const Trait& trait) {
         copies_[lane] = trait;
         lanes_[lane] = &copies_[lane];
-        layout_.setLane(lane, trait);
+        layout_.setLane(lane, copies_[lane]);
     }
     /// Sets `lane` to `trait` itself, which must outlive the block.
     void referLane(std::size_t lane, const Trait& trait) {
@@ -94,6 +102,13 @@ class LaneStatistic {
 
   public:
     explicit LaneStatistic(PairAdjustment adjustment) : statistic_(adjustment), kernel_(tables) {}
+
+    /// Whether the values of candidates of type `Candidate` read the lanes of a block: where
+    /// they do not, a block needs no copies of its permutations.
+    template <class Candidate>
+    static constexpr bool readsLanes() {
+        return !std::is_same_v<Candidate, Marker> || KernelMarkersReadLanes<Kernel>::value;
+    }
 
     /// `out[lane]` for every lane of `block`.
     void evaluate(const LaneBlock<Trait>& block, Marker m, double* out) const {

@@ -159,7 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DataShape{30, 0.0, 5, 1.0, 0.3},        // no event at all
                       // Critical value 0 with two times: cells whose events match their
                       // expectation exactly have a statistic equal to the critical value.
-                      DataShape{16, 0.0, 2, 0.25, 1.0}));
+                      DataShape{16, 0.0, 2, 0.25, 1.0},
+                      // Many subjects at risk, few ties, a little censoring and missing data:
+                      // long stretches of single-subject runs between the ties.
+                      DataShape{240, 0.02, 20000, 0.08, 0.05}));
 
 /// Lanes that are not permutations of one table: the same times with other censoring are still
 /// walked together, other times lane by lane; either way each lane is its own statistic, and
@@ -203,6 +206,50 @@ TEST_P(SurvivalBlockKernelTest, LanesOfOtherTablesHaveTheBitsOfTheStatistic) {
     block.setLane(6, traits[6]);
     ASSERT_TRUE(block.sharesTimes());
     everyPairMatches(kernels, block, traits, "the lane set back");
+}
+
+/// The share of the subjects at risk, atRisk / nt, as every version's walks compute it: the
+/// bits of the division for every pair of whole numbers up to 1,024, for random ones up to
+/// 2^31 − 1, and at the powers of two and the largest count.
+TEST(SurvivalShareAtRisk, EveryVersionGivesTheBitsOfTheDivision) {
+    std::vector<double> atRisk;
+    std::vector<double> nt;
+    for (std::uint32_t n = 1; n <= 1024; ++n) {
+        for (std::uint32_t a = 0; a <= n; ++a) {
+            atRisk.push_back(a);
+            nt.push_back(n);
+        }
+    }
+    std::mt19937_64 rng(31);
+    constexpr std::uint64_t kLargest = (std::uint64_t{1} << 31) - 1;
+    for (int i = 0; i < 100000; ++i) {
+        const std::uint64_t n = 1 + rng() % kLargest;
+        nt.push_back(static_cast<double>(n));
+        atRisk.push_back(
+            static_cast<double>(i % 2 == 0 ? rng() % (n + 1) : n - rng() % 3 % (n + 1)));
+    }
+    for (int e = 0; e < 31; ++e) {
+        const std::uint64_t n = std::uint64_t{1} << e;
+        for (std::uint64_t a : {std::uint64_t{0}, std::uint64_t{1}, n / 3, n - 1, n}) {
+            nt.push_back(static_cast<double>(n));
+            atRisk.push_back(static_cast<double>(std::min(a, n)));
+        }
+    }
+    nt.push_back(static_cast<double>(kLargest));
+    atRisk.push_back(static_cast<double>(kLargest - 1));
+
+    for (LaneInstructionSet set : supportedLaneInstructionSets()) {
+        std::vector<double> out(nt.size());
+        survivalSharesAtRisk(set, atRisk.data(), nt.data(), nt.size(), out.data());
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < nt.size(); ++i) {
+            if (zovek_test::sameBits(out[i], atRisk[i] / nt[i])) continue;
+            if (++wrong <= 3) {
+                ADD_FAILURE() << laneInstructionSetName(set) << ": " << atRisk[i] << " / " << nt[i];
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << laneInstructionSetName(set);
+    }
 }
 
 TEST(SurvivalTimeOrder, TiedTimesInAnyOrderGiveTheSameBits) {

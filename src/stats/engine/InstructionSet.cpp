@@ -27,7 +27,7 @@ bool processorRuns(InstructionSet set) {
             return true;
         case InstructionSet::Avx2:
             return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                   __builtin_cpu_supports("popcnt");
+                   __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("fma");
         case InstructionSet::Avx512:
             return processorRuns(InstructionSet::Avx2) && __builtin_cpu_supports("avx512f") &&
                    __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vpopcntdq");

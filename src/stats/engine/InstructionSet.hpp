@@ -11,11 +11,13 @@
 #error "The fast engine is written for x86-64 processors"
 #endif
 
-/// Target features of the AVX2 version (popcnt and bmi come with every AVX2 processor).
-#define ZOVEK_AVX2_FEATURES "avx2,bmi,popcnt"
+/// Target features of the AVX2 version (popcnt, bmi and fma come with every AVX2 processor; the
+/// survival walks finish their quotients with explicit fused multiply-adds, which the build
+/// never makes of its own: it contracts no expression).
+#define ZOVEK_AVX2_FEATURES "avx2,bmi,popcnt,fma"
 /// Target features of the AVX-512 version: 64-bit lanes of doubles and integers and the
 /// vector popcount of the binary counting.
-#define ZOVEK_AVX512_FEATURES "avx512f,avx512dq,avx512vpopcntdq,avx2,bmi,popcnt"
+#define ZOVEK_AVX512_FEATURES "avx512f,avx512dq,avx512vpopcntdq,avx2,bmi,popcnt,fma"
 
 namespace zovek {
 

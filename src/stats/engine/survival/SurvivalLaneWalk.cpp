@@ -1,8 +1,9 @@
 // Vector form of the survival pair statistic across lanes. The body is written once with the
 // compiler's generic vectors (SurvivalLaneWalkLanes.inc) and compiled for the baseline, AVX2
-// and AVX-512; selections replace the branches of the scalar walks, and every arithmetic
-// operation is the scalar one applied to each lane (correctly rounded, never fused), so all
-// versions agree bit for bit with the statistic of each lane's own trait vector.
+// and AVX-512; selections and masks replace the branches of the scalar walks, and every
+// arithmetic operation is the scalar one applied to each lane (correctly rounded, never fused
+// into another), the share of the subjects at risk computed exactly as its division would be,
+// so all versions agree bit for bit with the statistic of each lane's own trait vector.
 #include "stats/engine/survival/SurvivalLaneWalk.hpp"
 
 #include <algorithm>
@@ -84,6 +85,11 @@ void pairOfLaneRange(InstructionSet set, const SurvivalLaneOrder& order,
 }
 
 }  // namespace
+
+void survivalSharesAtRisk(InstructionSet set, const double* atRisk, const double* nt,
+                          std::size_t count, double* out) {
+    ZOVEK_ON_LANE_VERSION(set, sharesAtRisk(atRisk, nt, count, out));
+}
 
 void survivalPairOfLanes(InstructionSet set, const SurvivalLaneOrder& order,
                          const SurvivalLaneCells& cells, const SurvivalLaneOptions& options,

@@ -11,32 +11,43 @@
 
 namespace zovek {
 
-/// Most cells the lane walks handle: a cell is one bit of a 32-bit word, beside the event bit.
+/// Most cells the lane walks handle: the cells of a lane's groups are the bits of a 32-bit word.
 constexpr std::size_t kMaxLaneCells = 31;
-/// The bit of a cell word that marks an observed event.
+/// The bit of a cell code that marks an observed event.
 constexpr std::uint32_t kLaneEvent = std::uint32_t{1} << 31;
+/// The cell index of a subject in no cell of a pair.
+constexpr std::uint32_t kNoLaneCell = 63;
 
 /// The time-order entry of a subject: twice its index, plus one for an observed event.
 inline std::uint32_t laneEntry(std::uint32_t subject, bool event) { return 2 * subject + event; }
 
-/// The time orders of a block whose lanes share their runs of tied times: position p of lane l
-/// at p × stride + l, lanes padded with subject `positions` (which belongs to no cell).
+/// Lanes whose time orders lie side by side in a `SurvivalLaneOrder`: the widest vector's.
+constexpr std::size_t kSurvivalLaneGroup = 8;
+
+/// The time orders of a block whose lanes share their runs of tied times, in groups of
+/// kSurvivalLaneGroup lanes: position p of lane l at `laneEntryAt(positions, p, l)`, so that a
+/// vector of lanes walking the positions reads memory in order. Lanes are padded to whole
+/// groups with subject `positions` (which belongs to no cell).
 struct SurvivalLaneOrder {
     std::size_t positions = 0;
     std::size_t lanes = 0;
-    std::size_t stride = 0;                ///< a multiple of 8
     const std::uint32_t* entry = nullptr;  ///< `laneEntry` of the subject there
     std::size_t runs = 0;
     const std::uint32_t* runEnd = nullptr;         ///< end position of each run of equal times
     const std::uint64_t* runEventLanes = nullptr;  ///< bit l: lane l has an event in the run
 };
 
+/// Where position p of lane l lies among the entries of a `SurvivalLaneOrder`.
+inline std::size_t laneEntryAt(std::size_t positions, std::size_t p, std::size_t l) {
+    return (l / kSurvivalLaneGroup * positions + p) * kSurvivalLaneGroup + l % kSurvivalLaneGroup;
+}
+
 /// The cells of one marker pair, the same for every lane.
 struct SurvivalLaneCells {
     std::size_t cells = 0;  ///< at most kMaxLaneCells
-    /// Per `laneEntry` (subjects `positions` + 1): 1 << cell (none if in no cell), with
-    /// kLaneEvent for an event.
-    const std::uint32_t* cellWord = nullptr;
+    /// Per `laneEntry` (subjects `positions` + 1): the cell index (kNoLaneCell if in no cell),
+    /// with kLaneEvent for an event of a subject in a cell.
+    const std::uint32_t* cellCode = nullptr;
     const std::uint64_t* size = nullptr;  ///< subjects per cell
     std::uint64_t subjects = 0;           ///< subjects in some cell (N)
 };
@@ -47,6 +58,11 @@ struct SurvivalLaneOptions {
     double criticalValue = 0.0;  ///< chi-square, one degree of freedom, at the run's p-value
     AnalysisOption analysis = AnalysisOption::Unset;  ///< the final contrast
 };
+
+/// out[i] = atRisk[i] / nt[i] for whole numbers 0 <= atRisk[i] <= nt[i] < 2^31, as the walks of
+/// version `set` compute these quotients: always the correctly rounded quotient.
+void survivalSharesAtRisk(InstructionSet set, const double* atRisk, const double* nt,
+                          std::size_t count, double* out);
 
 /// out[lane], lane < order.lanes: the pair statistic of each lane, bit for bit that of the
 /// lane's own trait vector.
