@@ -238,17 +238,17 @@ TEST(SurvivalShareAtRisk, EveryVersionGivesTheBitsOfTheDivision) {
     nt.push_back(static_cast<double>(kLargest));
     atRisk.push_back(static_cast<double>(kLargest - 1));
 
-    for (LaneInstructionSet set : supportedLaneInstructionSets()) {
+    for (InstructionSet set : supportedInstructionSets()) {
         std::vector<double> out(nt.size());
         survivalSharesAtRisk(set, atRisk.data(), nt.data(), nt.size(), out.data());
         std::size_t wrong = 0;
         for (std::size_t i = 0; i < nt.size(); ++i) {
             if (zovek_test::sameBits(out[i], atRisk[i] / nt[i])) continue;
             if (++wrong <= 3) {
-                ADD_FAILURE() << laneInstructionSetName(set) << ": " << atRisk[i] << " / " << nt[i];
+                ADD_FAILURE() << instructionSetName(set) << ": " << atRisk[i] << " / " << nt[i];
             }
         }
-        EXPECT_EQ(wrong, 0u) << laneInstructionSetName(set);
+        EXPECT_EQ(wrong, 0u) << instructionSetName(set);
     }
 }
 
