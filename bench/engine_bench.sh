@@ -150,6 +150,72 @@ awk '$1 == "scaling" { rate[$2, $3] = $5; if ($3 == 1) base[$2] = $5; seen[$2] =
                 rate[t, th] * th / base[t], rate[t, th] / base[t]
      }' "$work/rates.txt" | sort
 
+# minP and margP against maxT on the same data, fast engine: the pair evaluations per second per
+# thread over the whole run, pairs x (permutations + 1), the three procedures interleaved and
+# each figure the fastest of three; one thread and, where the machine has them, eight.
+minpMarkers() {
+    case $1 in binary) echo 1000 ;; continuous) echo 400 ;; esac
+}
+procedureRate() {
+    local proc=$1 threads=$2 type=$3 count=$4 seconds=$5
+    awk -v proc="$proc" -v type="$type" -v m="$count" -v p="$permutations" -v th="$threads" \
+        -v total="$seconds" -v rates="$work/minp_rates.txt" 'BEGIN {
+        pairs = m * (m - 1) / 2
+        printf "%-6s %-10s %5d %8d %7d %9.2f %14.3g\n", proc, type, m, pairs, th, total, pairs * (p + 1) / total / th
+        printf "%s %s %d %.6g\n", proc, type, th, pairs * (p + 1) / total / th >> rates
+    }'
+}
+echo
+echo "minP and margP against maxT, fast engine, $permutations permutations:"
+printf "%-6s %-10s %5s %8s %7s %9s %14s\n" proc trait markers pairs threads seconds "evals/s/thread"
+for type in binary continuous; do
+    data=$(firstMarkers "$type" "$(minpMarkers $type)")
+    for threads in 1 8; do
+        [ "$threads" -le "$processors" ] || continue
+        declare -A best=()
+        for _ in 1 2 3; do
+            for proc in maxT minP margP; do
+                start=$(date +%s.%N)
+                "$engine" --$proc -d 2 --hlo-mode --one-cell-approach --h-vs-l -n 10 -r 1 --sequential \
+                    -p $permutations --threads "$threads" --no-progress --"$type" -o "$work/minp_out.txt" \
+                    "$data" > /dev/null
+                seconds=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }')
+                if [ -z "${best[$proc]:-}" ] || awk -v a="$seconds" -v b="${best[$proc]}" 'BEGIN { exit !(a < b) }'; then
+                    best[$proc]=$seconds
+                fi
+            done
+        done
+        for proc in maxT minP margP; do
+            procedureRate $proc "$threads" $type "$(minpMarkers $type)" "${best[$proc]}"
+        done
+        unset best
+    done
+done
+awk '{ rate[$1, $2, $3] = $4; seen[$2 " " $3] = 1 }
+     END {
+        for (k in seen) {
+            split(k, f, " ")
+            printf "  %-10s %d thread(s): minP / maxT %.2f, margP / maxT %.2f\n", f[1], f[2],
+                rate["minP", f[1], f[2]] / rate["maxT", f[1], f[2]], rate["margP", f[1], f[2]] / rate["maxT", f[1], f[2]]
+        }
+     }' "$work/minp_rates.txt" | sort
+
+# Peak memory of minP and margP at 10,000 subjects x 999 permutations (single markers, so that
+# the runs stay short): the permutations are replayed, not stored, so memory follows the
+# subjects and the kept results.
+echo
+echo "Peak memory, 10,000 subjects x 999 permutations, 200 single markers, one thread (MB):"
+for type in binary continuous; do
+    subjects=10000 markers=200 simulate $type > "$work/memory_$type.txt"
+    line="  $type"
+    for proc in maxT minP margP; do
+        read -r seconds memory < <(timed "$engine" --$proc -d 1 --hlo-mode --one-cell-approach --h-vs-l -n 10 -r 1 \
+            --sequential -p 999 --threads 1 --no-progress --"$type" -o "$work/memory_out.txt" "$work/memory_$type.txt")
+        line="$line  $proc $(awk -v m="$memory" 'BEGIN { printf "%.1f", m / 1024 }') ($seconds s)"
+    done
+    echo "$line"
+done
+
 if ! command -v plink1.9 > /dev/null; then
     echo
     echo "plink1.9 is not installed: no comparison."

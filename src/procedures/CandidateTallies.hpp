@@ -43,29 +43,29 @@ class CandidateTallies {
     /// first block of the replay, whose lane 0 is the observed trait, comes first.
     void take(std::size_t g, const double* out, const DataSet* sets, std::size_t lanes,
               bool firstBlock) {
-        std::size_t lane = 0;
         if (firstBlock) {
             observed_[g] = out[0];
             count_[g] = 1;
             filled_[g] = 0;
-            sawNaN_[g] = false;
-            lane = 1;
-            keep(g, out[0], sets[0]);
+            sawNaN_[g] = std::isnan(out[0]);
         }
         const double observed = observed_[g];
         PermutationCount reached = 0;
-        for (; lane < lanes; ++lane) {
+        bool nan = false;
+        for (std::size_t lane = firstBlock ? 1 : 0; lane < lanes; ++lane) {
             // A NaN on either side does not count.
-            if (out[lane] >= observed) ++reached;
-            keep(g, out[lane], sets[lane]);
+            reached += out[lane] >= observed;
+            nan |= std::isnan(out[lane]);
         }
         count_[g] += reached;
+        if (nan) sawNaN_[g] = 1;
+        if (leading_ != 0 && !sawNaN_[g]) keepLeading(g, out, sets, lanes);
     }
 
     /// 1 + the permutations whose statistic reaches the observed one.
     PermutationCount marginalCount(std::size_t g) const { return count_[g]; }
     /// Whether a statistic of candidate `g` was NaN: its counts then follow the sorted walk of
-    /// all its statistics, and its leading statistics are not reported.
+    /// all its statistics, and its leading statistics are not kept.
     bool sawNaN(std::size_t g) const { return sawNaN_[g] != 0; }
 
     /// `visit(set, count)` for the data sets whose count for candidate `g` is at most
@@ -86,31 +86,30 @@ class CandidateTallies {
     }
 
   private:
-    /// Keeps `value` among the `leading_` largest of candidate `g`, largest first. Which of
-    /// several equal statistics at the end stays does not matter: none of them gets a count.
-    void keep(std::size_t g, double value, DataSet set) {
-        if (std::isnan(value)) {
-            sawNaN_[g] = 1;
-            return;
-        }
-        if (leading_ == 0) return;
+    /// Keeps the `leading_` largest statistics of candidate `g`, largest first. Which of several
+    /// equal statistics at the end stays does not matter: none of them gets a count.
+    void keepLeading(std::size_t g, const double* out, const DataSet* sets, std::size_t lanes) {
         double* values = values_.data() + g * leading_;
-        DataSet* sets = sets_.data() + g * leading_;
-        std::size_t s;
-        if (filled_[g] < leading_) {
-            s = filled_[g]++;
-        } else if (value > values[leading_ - 1]) {
-            s = leading_ - 1;
-        } else {
-            return;
+        DataSet* kept = sets_.data() + g * leading_;
+        std::size_t filled = filled_[g];
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            const double value = out[lane];
+            std::size_t s;
+            if (filled < leading_) {
+                s = filled++;
+            } else if (value > values[leading_ - 1]) {
+                s = leading_ - 1;
+            } else {
+                continue;
+            }
+            for (; s > 0 && values[s - 1] < value; --s) {
+                values[s] = values[s - 1];
+                kept[s] = kept[s - 1];
+            }
+            values[s] = value;
+            kept[s] = sets[lane];
         }
-        while (s > 0 && values[s - 1] < value) {
-            values[s] = values[s - 1];
-            sets[s] = sets[s - 1];
-            --s;
-        }
-        values[s] = value;
-        sets[s] = set;
+        filled_[g] = static_cast<std::uint32_t>(filled);
     }
 
     std::size_t leading_;

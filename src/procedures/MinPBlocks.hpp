@@ -62,8 +62,8 @@ class DataSetPasses {
     /// with the data sets evaluated.
     template <class ForRange, class Take>
     void evaluate(std::size_t amount, ForRange forRange, Take take, ProgressMeter* progress) {
-        const std::uint64_t rangeSize = std::clamp<std::uint64_t>(
-            amount / (pool_.workers() * 4), kMinRangeSize, kMaxRangeSize);
+        const std::uint64_t rangeSize =
+            std::clamp<std::uint64_t>(amount / (pool_.workers() * 4), kMinRangeSize, kMaxRangeSize);
         const std::vector<CandidateRange> ranges = splitCandidates(0, amount, rangeSize);
         bool firstBlock = true;
         std::uint64_t setsDone = 0;
@@ -143,7 +143,8 @@ void tallyInChunks(DataSetPasses<Trait>& passes, const CandidateEnumeration<Cand
     CandidateTallies tallies(static_cast<std::size_t>(std::min<std::uint64_t>(capacity, total)),
                              leading, passes.dataSets());
     for (std::uint64_t first = 0; first < total; first += capacity) {
-        const std::size_t amount = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, total - first));
+        const std::size_t amount =
+            static_cast<std::size_t>(std::min<std::uint64_t>(capacity, total - first));
         passes.evaluate(
             amount, enumerationFrom(candidates, first),
             [&](std::size_t g, const double* out, const DataSet* sets, std::size_t lanes,
@@ -165,31 +166,31 @@ PermutationCount scanMarginalCounts(DataSetPasses<Trait>& passes,
     using Candidate = CandidateOf<Record>;
     PermutationCount exactUpTo = 0;
     std::vector<Candidate> walked;
-    tallyInChunks(passes, candidates, leaders ? kScanLeading : 0, progress,
-                  [&](CandidateRange chunk, const CandidateTallies& tallies) {
-                      exactUpTo = tallies.exactUpTo();
-                      std::size_t g = 0;
-                      walked.clear();
-                      candidates.forRange(chunk, [&](const Candidate& c) {
-                              top.offer(makeRecord<Record>(tallies.marginalCount(g), c));
-                              if (leaders && tallies.sawNaN(g)) {
-                                  walked.push_back(c);
-                              } else if (leaders) {
-                                  tallies.forEachLeadingCount(
-                                      g, [&](DataSet set, PermutationCount count) {
-                                          leaders->offer(set, count, c);
-                                      });
-                              }
-                              ++g;
-                          });
-                      forEachStatisticsOf(passes, walked, [&](std::size_t x, auto& test_vect) {
-                          forEachDataSetCount(test_vect, [&](std::uint64_t set, PermutationCount count) {
-                              if (count <= exactUpTo) {
-                                  leaders->offer(static_cast<DataSet>(set), count, walked[x]);
-                              }
-                          });
-                      });
-                  });
+    tallyInChunks(
+        passes, candidates, leaders ? kScanLeading : 0, progress,
+        [&](CandidateRange chunk, const CandidateTallies& tallies) {
+            exactUpTo = tallies.exactUpTo();
+            std::size_t g = 0;
+            walked.clear();
+            candidates.forRange(chunk, [&](const Candidate& c) {
+                top.offer(makeRecord<Record>(tallies.marginalCount(g), c));
+                if (leaders && tallies.sawNaN(g)) {
+                    walked.push_back(c);
+                } else if (leaders) {
+                    tallies.forEachLeadingCount(g, [&](DataSet set, PermutationCount count) {
+                        leaders->offer(set, count, c);
+                    });
+                }
+                ++g;
+            });
+            forEachStatisticsOf(passes, walked, [&](std::size_t x, auto& test_vect) {
+                forEachDataSetCount(test_vect, [&](std::uint64_t set, PermutationCount count) {
+                    if (count <= exactUpTo) {
+                        leaders->offer(static_cast<DataSet>(set), count, walked[x]);
+                    }
+                });
+            });
+        });
     return exactUpTo;
 }
 
@@ -203,8 +204,9 @@ void lowerMinimaNotKept(DataSetPasses<Trait>& passes,
                         ProgressMeter& progress) {
     std::vector<Candidate> walked;
     const auto lowerWalked = [&] {
-        forEachStatisticsOf(passes, walked,
-                            [&](std::size_t, auto& test_vect) { lowerDataSetMinima(test_vect, q_vect); });
+        forEachStatisticsOf(passes, walked, [&](std::size_t, auto& test_vect) {
+            lowerDataSetMinima(test_vect, q_vect);
+        });
         walked.clear();
     };
     if (!DataSetPasses<Trait>::fast()) {
@@ -222,20 +224,21 @@ void lowerMinimaNotKept(DataSetPasses<Trait>& passes,
                   [&](CandidateRange chunk, const CandidateTallies& tallies) {
                       std::size_t g = 0;
                       candidates.forRange(chunk, [&](const Candidate& c) {
-                              if (kept(c)) {
-                                  ++g;
-                                  return;
-                              }
-                              if (tallies.sawNaN(g)) {
-                                  walked.push_back(c);
-                              } else {
-                                  tallies.forEachLeadingCount(
-                                      g, [&](DataSet set, PermutationCount count) {
-                                          if (count < q_vect[set]) q_vect[set] = count;
-                                      });
-                              }
+                          if (kept(c)) {
                               ++g;
-                          });
+                              return;
+                          }
+                          if (tallies.sawNaN(g)) {
+                              walked.push_back(c);
+                          } else {
+                              tallies.forEachLeadingCount(g,
+                                                          [&](DataSet set, PermutationCount count) {
+                                                              if (count < q_vect[set])
+                                                                  q_vect[set] = count;
+                                                          });
+                          }
+                          ++g;
+                      });
                       lowerWalked();
                   });
 }
