@@ -126,14 +126,20 @@ std::vector<PermutationCount> MinP::computePVect(const std::vector<Record>& top_
             for (DataSet k = 0; k <= permutations; ++k) {
                 q_vect[k] = leaders->smallestNotKept(k, q_vect[k], kept);
             }
-        } else {
-            // A repeated "-f" entry repeats the very same counts, which lowers no minimum.
-            const CandidateEnumeration<Candidate> candidates(
-                kFilterBucketAmount,
-                DataSetPasses<Trait>::fast() ? FilterRepeats::Dropped : FilterRepeats::Kept);
-            ProgressMeter progress("Step-down minP", candidates.count(), "candidates");
-            lowerMinimaNotKept(passes, candidates, kept, largest, q_vect, progress);
+            countKeptRecords(passes, top_vect, q_vect, p_vect);
+            return;
         }
+        // A repeated "-f" entry repeats the very same counts, which lowers no minimum.
+        const CandidateEnumeration<Candidate> candidates(
+            kFilterBucketAmount,
+            DataSetPasses<Trait>::fast() ? FilterRepeats::Dropped : FilterRepeats::Kept);
+        ProgressMeter progress("Step-down minP", candidates.count(), "candidates");
+        if (DataSetPasses<Trait>::fast()) {
+            stepDownByLeadingCounts(passes, top_vect, top_pairs_hash_table, candidates, largest,
+                                    q_vect, p_vect, progress);
+            return;
+        }
+        lowerMinimaNotKept(passes, candidates, kept, q_vect, progress);
         countKeptRecords(passes, top_vect, q_vect, p_vect);
     });
     return p_vect;

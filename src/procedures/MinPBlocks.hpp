@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "app/ProgressMeter.hpp"
@@ -19,6 +20,7 @@
 #include "procedures/LaneStatistic.hpp"
 #include "procedures/MinPCounts.hpp"
 #include "procedures/PermutationReplay.hpp"
+#include "procedures/RankTable.hpp"
 #include "procedures/ResultRecords.hpp"
 #include "procedures/TopList.hpp"
 #include "procedures/WorkerPool.hpp"
@@ -194,53 +196,31 @@ PermutationCount scanMarginalCounts(DataSetPasses<Trait>& passes,
     return exactUpTo;
 }
 
-/// Lowers `q_vect` to the counts of the candidates of the enumeration that `kept` refuses, as
-/// far as counts up to `largest` go (larger ones decide no step-down count): the fast engine
-/// keeps `largest` + 1 statistics per candidate, the straightforward one sorts them all.
+/// Lowers `q_vect` with all statistics of the candidates of `walked`, then empties it.
+template <class Trait, class Candidate>
+void lowerMinimaOfAll(DataSetPasses<Trait>& passes, std::vector<Candidate>& walked,
+                      std::vector<PermutationCount>& q_vect) {
+    forEachStatisticsOf(passes, walked, [&](std::size_t, auto& test_vect) {
+        lowerDataSetMinima(test_vect, q_vect);
+    });
+    walked.clear();
+}
+
+/// The straightforward step-down over the candidates that `kept` refuses: all statistics of a
+/// group of them at a time, sorted.
 template <class Trait, class Candidate, class Kept>
 void lowerMinimaNotKept(DataSetPasses<Trait>& passes,
                         const CandidateEnumeration<Candidate>& candidates, const Kept& kept,
-                        PermutationCount largest, std::vector<PermutationCount>& q_vect,
-                        ProgressMeter& progress) {
+                        std::vector<PermutationCount>& q_vect, ProgressMeter& progress) {
+    const std::size_t groupSize =
+        std::max<std::size_t>(kMostGroupStatistics / passes.dataSets(), 1);
     std::vector<Candidate> walked;
-    const auto lowerWalked = [&] {
-        forEachStatisticsOf(passes, walked, [&](std::size_t, auto& test_vect) {
-            lowerDataSetMinima(test_vect, q_vect);
-        });
-        walked.clear();
-    };
-    if (!DataSetPasses<Trait>::fast()) {
-        const std::size_t groupSize =
-            std::max<std::size_t>(kMostGroupStatistics / passes.dataSets(), 1);
-        candidates.forEach([&](const Candidate& c) {
-            if (!kept(c)) walked.push_back(c);
-            if (walked.size() == groupSize) lowerWalked();
-            progress.advance();
-        });
-        lowerWalked();
-        return;
-    }
-    tallyInChunks(passes, candidates, std::size_t{largest} + 1, progress,
-                  [&](CandidateRange chunk, const CandidateTallies& tallies) {
-                      std::size_t g = 0;
-                      candidates.forRange(chunk, [&](const Candidate& c) {
-                          if (kept(c)) {
-                              ++g;
-                              return;
-                          }
-                          if (tallies.sawNaN(g)) {
-                              walked.push_back(c);
-                          } else {
-                              tallies.forEachLeadingCount(g,
-                                                          [&](DataSet set, PermutationCount count) {
-                                                              if (count < q_vect[set])
-                                                                  q_vect[set] = count;
-                                                          });
-                          }
-                          ++g;
-                      });
-                      lowerWalked();
-                  });
+    candidates.forEach([&](const Candidate& c) {
+        if (!kept(c)) walked.push_back(c);
+        if (walked.size() == groupSize) lowerMinimaOfAll(passes, walked, q_vect);
+        progress.advance();
+    });
+    lowerMinimaOfAll(passes, walked, q_vect);
 }
 
 /// The step-down counts of the kept records, from the last up: each lowers `q_vect` with all
@@ -256,6 +236,59 @@ void countKeptRecords(DataSetPasses<Trait>& passes, const std::vector<Record>& t
         lowerDataSetMinima(test_vect, q_vect);
         p_vect[b] = dataSetsAtMost(q_vect, top_vect[b].value);
     });
+}
+
+/// The fast step-down in one pass over the candidates: each keeps its `largest` + 1 largest
+/// statistics, `largest` being the largest kept count (larger counts decide no step-down count).
+/// The candidates not kept lower `q_vect`; the kept records' counts are noted by rank and
+/// counted from the last up afterwards, or, when they do not fit or a statistic is NaN,
+/// evaluated again in full.
+template <class Trait, class Record>
+void stepDownByLeadingCounts(DataSetPasses<Trait>& passes, const std::vector<Record>& top_vect,
+                             const RankTable<CandidateOf<Record>>& top_pairs_hash_table,
+                             const CandidateEnumeration<CandidateOf<Record>>& candidates,
+                             PermutationCount largest, std::vector<PermutationCount>& q_vect,
+                             std::vector<PermutationCount>& p_vect, ProgressMeter& progress) {
+    using Candidate = CandidateOf<Record>;
+    const std::size_t leading = std::size_t{largest} + 1;
+    bool keptNoted = top_vect.size() * leading <= kMostLeadingStatistics;
+    std::vector<std::vector<std::pair<DataSet, PermutationCount>>> kept_counts(
+        keptNoted ? top_vect.size() : 0);
+    std::vector<Candidate> walked;
+    tallyInChunks(
+        passes, candidates, leading, progress,
+        [&](CandidateRange chunk, const CandidateTallies& tallies) {
+            std::size_t g = 0;
+            candidates.forRange(chunk, [&](const Candidate& c) {
+                const bool nan = tallies.sawNaN(g);
+                const bool kept = top_pairs_hash_table.forEachRank(c, [&](std::uint16_t rank) {
+                    if (nan) keptNoted = false;
+                    if (!keptNoted) return;
+                    tallies.forEachLeadingCount(g, [&](DataSet set, PermutationCount count) {
+                        kept_counts[rank].emplace_back(set, count);
+                    });
+                });
+                if (!kept && nan) {
+                    walked.push_back(c);
+                } else if (!kept) {
+                    tallies.forEachLeadingCount(g, [&](DataSet set, PermutationCount count) {
+                        if (count < q_vect[set]) q_vect[set] = count;
+                    });
+                }
+                ++g;
+            });
+            lowerMinimaOfAll(passes, walked, q_vect);
+        });
+    if (!keptNoted) {
+        countKeptRecords(passes, top_vect, q_vect, p_vect);
+        return;
+    }
+    for (std::size_t b = top_vect.size(); b-- > 0;) {
+        for (const auto& [set, count] : kept_counts[b]) {
+            if (count < q_vect[set]) q_vect[set] = count;
+        }
+        p_vect[b] = dataSetsAtMost(q_vect, top_vect[b].value);
+    }
 }
 
 }  // namespace zovek
