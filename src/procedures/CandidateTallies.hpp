@@ -27,8 +27,7 @@ class CandidateTallies {
           count_(capacity),
           filled_(capacity),
           sawNaN_(capacity),
-          values_(capacity * leading_),
-          sets_(capacity * leading_) {}
+          leaders_(capacity * leading_) {}
 
     std::size_t capacity() const { return observed_.size(); }
 
@@ -70,44 +69,45 @@ class CandidateTallies {
 
     /// `visit(set, count)` for the data sets whose count for candidate `g` is at most
     /// `exactUpTo()`, with that count. Equal statistics share the count of the last of their run.
+    /// Sorts the candidate's leading statistics; the next `take` of `g` starts them afresh.
     template <class Visit>
-    void forEachLeadingCount(std::size_t g, Visit&& visit) const {
-        const double* values = values_.data() + g * leading_;
-        const DataSet* sets = sets_.data() + g * leading_;
+    void forEachLeadingCount(std::size_t g, Visit&& visit) {
+        Leader* leaders = leaders_.data() + g * leading_;
         const std::size_t filled = filled_[g];
+        std::sort(leaders, leaders + filled, largestFirst);
         const PermutationCount limit = exactUpTo();
         PermutationCount current_index = static_cast<PermutationCount>(filled);
         for (std::size_t s = filled; s-- > 0;) {
-            if (s + 1 < filled && values[s] != values[s + 1]) {
+            if (s + 1 < filled && leaders[s].value != leaders[s + 1].value) {
                 current_index = static_cast<PermutationCount>(s + 1);
             }
-            if (current_index <= limit) visit(sets[s], current_index);
+            if (current_index <= limit) visit(leaders[s].set, current_index);
         }
     }
 
   private:
-    /// Keeps the `leading_` largest statistics of candidate `g`, largest first. Which of several
-    /// equal statistics at the end stays does not matter: none of them gets a count.
+    struct Leader {
+        double value;
+        DataSet set;
+    };
+    static bool largestFirst(const Leader& a, const Leader& b) { return a.value > b.value; }
+
+    /// Keeps the `leading_` largest statistics of candidate `g` as a heap, the smallest on top.
+    /// Which of several equal statistics at the end stays does not matter: none of them gets a
+    /// count.
     void keepLeading(std::size_t g, const double* out, const DataSet* sets, std::size_t lanes) {
-        double* values = values_.data() + g * leading_;
-        DataSet* kept = sets_.data() + g * leading_;
+        Leader* heap = leaders_.data() + g * leading_;
         std::size_t filled = filled_[g];
         for (std::size_t lane = 0; lane < lanes; ++lane) {
             const double value = out[lane];
-            std::size_t s;
             if (filled < leading_) {
-                s = filled++;
-            } else if (value > values[leading_ - 1]) {
-                s = leading_ - 1;
-            } else {
-                continue;
+                heap[filled++] = Leader{value, sets[lane]};
+                std::push_heap(heap, heap + filled, largestFirst);
+            } else if (value > heap[0].value) {
+                std::pop_heap(heap, heap + filled, largestFirst);
+                heap[filled - 1] = Leader{value, sets[lane]};
+                std::push_heap(heap, heap + filled, largestFirst);
             }
-            for (; s > 0 && values[s - 1] < value; --s) {
-                values[s] = values[s - 1];
-                kept[s] = kept[s - 1];
-            }
-            values[s] = value;
-            kept[s] = sets[lane];
         }
         filled_[g] = static_cast<std::uint32_t>(filled);
     }
@@ -118,8 +118,7 @@ class CandidateTallies {
     std::vector<PermutationCount> count_;
     std::vector<std::uint32_t> filled_;
     std::vector<std::uint8_t> sawNaN_;
-    std::vector<double> values_;
-    std::vector<DataSet> sets_;
+    std::vector<Leader> leaders_;
 };
 
 }  // namespace zovek

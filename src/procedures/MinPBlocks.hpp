@@ -32,7 +32,8 @@ namespace zovek {
 constexpr std::size_t kMostChunkCandidates = std::size_t{1} << 17;
 /// Most leading statistics of a chunk's tallies (about 12 MB).
 constexpr std::size_t kMostLeadingStatistics = std::size_t{1} << 20;
-/// Leading statistics per candidate in the minP scan: every count up to 7 is then known.
+/// Fewest leading statistics per candidate in the minP scan: every count up to 7 is then known.
+/// Fewer candidates than fill a chunk keep more, up to all their statistics.
 constexpr std::size_t kScanLeading = 8;
 /// Most statistics of a group of candidates evaluated on every data set at once.
 constexpr std::size_t kMostGroupStatistics = std::size_t{1} << 20;
@@ -168,9 +169,13 @@ PermutationCount scanMarginalCounts(DataSetPasses<Trait>& passes,
     using Candidate = CandidateOf<Record>;
     PermutationCount exactUpTo = 0;
     std::vector<Candidate> walked;
+    const std::size_t leading = std::min<std::size_t>(
+        std::max<std::size_t>(
+            kMostLeadingStatistics / std::max<std::uint64_t>(candidates.count(), 1), kScanLeading),
+        passes.dataSets());
     tallyInChunks(
-        passes, candidates, leaders ? kScanLeading : 0, progress,
-        [&](CandidateRange chunk, const CandidateTallies& tallies) {
+        passes, candidates, leaders ? leading : 0, progress,
+        [&](CandidateRange chunk, CandidateTallies& tallies) {
             exactUpTo = tallies.exactUpTo();
             std::size_t g = 0;
             walked.clear();
@@ -257,7 +262,7 @@ void stepDownByLeadingCounts(DataSetPasses<Trait>& passes, const std::vector<Rec
     std::vector<Candidate> walked;
     tallyInChunks(
         passes, candidates, leading, progress,
-        [&](CandidateRange chunk, const CandidateTallies& tallies) {
+        [&](CandidateRange chunk, CandidateTallies& tallies) {
             std::size_t g = 0;
             candidates.forRange(chunk, [&](const Candidate& c) {
                 const bool nan = tallies.sawNaN(g);

@@ -116,7 +116,7 @@ TEST(CandidateTallies, LeadingCountsAreTheWalkedCountsUpToTheirLimit) {
         for (double& v : values) v = std::uniform_int_distribution<int>(0, distinct)(generator);
         const std::size_t leading = std::uniform_int_distribution<std::size_t>(1, 12)(generator);
         const std::size_t lanes = std::uniform_int_distribution<std::size_t>(1, 9)(generator);
-        const CandidateTallies tallies = tallied(values, leading, lanes);
+        CandidateTallies tallies = tallied(values, leading, lanes);
 
         const auto walked = walkedCounts(values);
         const PermutationCount limit = tallies.exactUpTo();
