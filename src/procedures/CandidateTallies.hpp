@@ -35,7 +35,8 @@ class CandidateTallies {
     /// all of them when every statistic is kept, otherwise one less than the kept statistics
     /// (the last run of kept equal statistics may continue among those not kept).
     PermutationCount exactUpTo() const {
-        return static_cast<PermutationCount>(complete_ ? leading_ : leading_ - 1);
+        if (complete_) return static_cast<PermutationCount>(leading_);
+        return static_cast<PermutationCount>(leading_ == 0 ? 0 : leading_ - 1);
     }
 
     /// Candidate `g`'s statistics `out` on the lanes of a block with data sets `sets`. The
@@ -74,7 +75,7 @@ class CandidateTallies {
     void forEachLeadingCount(std::size_t g, Visit&& visit) {
         Leader* leaders = leaders_.data() + g * leading_;
         const std::size_t filled = filled_[g];
-        std::sort(leaders, leaders + filled, largestFirst);
+        std::sort(leaders, leaders + filled, LargestFirst{});
         const PermutationCount limit = exactUpTo();
         PermutationCount current_index = static_cast<PermutationCount>(filled);
         for (std::size_t s = filled; s-- > 0;) {
@@ -90,7 +91,10 @@ class CandidateTallies {
         double value;
         DataSet set;
     };
-    static bool largestFirst(const Leader& a, const Leader& b) { return a.value > b.value; }
+    /// An object rather than a function, so that the heap and sort steps inline it.
+    struct LargestFirst {
+        bool operator()(const Leader& a, const Leader& b) const { return a.value > b.value; }
+    };
 
     /// Keeps the `leading_` largest statistics of candidate `g` as a heap, the smallest on top.
     /// Which of several equal statistics at the end stays does not matter: none of them gets a
@@ -102,11 +106,11 @@ class CandidateTallies {
             const double value = out[lane];
             if (filled < leading_) {
                 heap[filled++] = Leader{value, sets[lane]};
-                std::push_heap(heap, heap + filled, largestFirst);
+                std::push_heap(heap, heap + filled, LargestFirst{});
             } else if (value > heap[0].value) {
-                std::pop_heap(heap, heap + filled, largestFirst);
+                std::pop_heap(heap, heap + filled, LargestFirst{});
                 heap[filled - 1] = Leader{value, sets[lane]};
-                std::push_heap(heap, heap + filled, largestFirst);
+                std::push_heap(heap, heap + filled, LargestFirst{});
             }
         }
         filled_[g] = static_cast<std::uint32_t>(filled);

@@ -30,7 +30,7 @@ namespace zovek {
 /// Most candidates of a chunk, whose tallies live through one replay: few replays, each of
 /// which shuffles every permutation again.
 constexpr std::size_t kMostChunkCandidates = std::size_t{1} << 17;
-/// Most leading statistics of a chunk's tallies (about 12 MB).
+/// Most leading statistics of a chunk's tallies (16 MB).
 constexpr std::size_t kMostLeadingStatistics = std::size_t{1} << 20;
 /// Fewest leading statistics per candidate in the minP scan: every count up to 7 is then known.
 /// Fewer candidates than fill a chunk keep more, up to all their statistics.
