@@ -13,7 +13,8 @@
 # would take more than a few minutes use the first markers of the data set only: the line says
 # how many. Then the thread scaling of the fast engine (1, 2, 4 and 8 threads where the machine
 # has them) with 639 permutations, so that the blocks are nearly whole and the runs long enough
-# to time; and, when plink1.9 is installed,
+# to time; minP and margP against maxT on the same data (one and eight threads), and the peak
+# memory of the three at 10,000 subjects x 999 permutations; and, when plink1.9 is installed,
 # `--fast-epistasis boost` (binary trait) and `--epistasis` (linear, continuous trait) on the
 # same data as a PLINK fileset, one thread each. Peak memory comes from /usr/bin/time -v. Every
 # timing is the fastest of three runs.
