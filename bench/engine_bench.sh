@@ -4,7 +4,7 @@
 # pair maxT with 99 permutations, run by the straightforward engine and by the fast engine; and a
 # single-marker survival maxT of 150 markers with 99 and 9,999 permutations, where the statistic
 # is 0 and only the engines' own costs remain.
-#   bench/engine_bench.sh [--only engines|scan|threads|wide] [path/to/bench_engine]
+#   bench/engine_bench.sh [--only engines|scan|threads|wide|minp] [path/to/bench_engine]
 #                                   (default: build-bench/bench/bench_engine, every section)
 # ZOVEK_BENCH_TYPES="survival multi" limits the engines section to some data types (default all
 # four; PLINK needs binary and continuous).
@@ -34,6 +34,8 @@
 # (uptime) is printed before and after.
 # Section "wide": markers with five genotype codes, every data type, the straightforward and
 # the fast engine run in turn.
+# Section "minp": minP and margP against maxT on the same data (one and eight threads), and the
+# peak memory of the three at 10,000 subjects x 999 permutations.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -340,6 +342,74 @@ awk 'FNR == NR { if ($1 == "fast" && $3 == 1) { r[$2] = $4 } ; next }
      $1 == "boost" { printf "  binary HLO maxT / --fast-epistasis boost: %.2f (%.2f against its run less reading)\n", r["binary"] / $2, r["binary"] / $3 }
      $1 == "linear" { printf "  continuous HLO maxT / --epistasis: %.2f (%.2f against its run less reading)\n", r["continuous"] / $2, r["continuous"] / $3 }' \
     "$work/rates.txt" "$work/plink.txt"
+fi
+
+if section minp; then
+    # minP and margP against maxT on the same data, fast engine: the pair evaluations per second per
+    # thread over the whole run, pairs x (permutations + 1), the three procedures interleaved and
+    # each figure the fastest of three; one thread and, where the machine has them, eight.
+    minpMarkers() {
+        case $1 in binary) echo 1000 ;; continuous) echo 400 ;; esac
+    }
+    procedureRate() {
+        local proc=$1 threads=$2 type=$3 count=$4 seconds=$5
+        awk -v proc="$proc" -v type="$type" -v m="$count" -v p="$permutations" -v th="$threads" \
+            -v total="$seconds" -v rates="$work/minp_rates.txt" 'BEGIN {
+            pairs = m * (m - 1) / 2
+            printf "%-6s %-10s %5d %8d %7d %9.2f %14.3g\n", proc, type, m, pairs, th, total, pairs * (p + 1) / total / th
+            printf "%s %s %d %.6g\n", proc, type, th, pairs * (p + 1) / total / th >> rates
+        }'
+    }
+    echo
+    echo "minP and margP against maxT, fast engine, $permutations permutations:"
+    printf "%-6s %-10s %5s %8s %7s %9s %14s\n" proc trait markers pairs threads seconds "evals/s/thread"
+    for type in binary continuous; do
+        data=$(firstMarkers "$type" "$(minpMarkers $type)")
+        for threads in 1 8; do
+            [ "$threads" -le "$processors" ] || continue
+            declare -A best=()
+            for _ in 1 2 3; do
+                for proc in maxT minP margP; do
+                    start=$(date +%s.%N)
+                    "$engine" --$proc -d 2 --hlo-mode --one-cell-approach --h-vs-l -n 10 -r 1 --sequential \
+                        -p $permutations --threads "$threads" --no-progress --"$type" -o "$work/minp_out.txt" \
+                        "$data" > /dev/null
+                    seconds=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }')
+                    if [ -z "${best[$proc]:-}" ] || awk -v a="$seconds" -v b="${best[$proc]}" 'BEGIN { exit !(a < b) }'; then
+                        best[$proc]=$seconds
+                    fi
+                done
+            done
+            for proc in maxT minP margP; do
+                procedureRate $proc "$threads" $type "$(minpMarkers $type)" "${best[$proc]}"
+            done
+            unset best
+        done
+    done
+    awk '{ rate[$1, $2, $3] = $4; seen[$2 " " $3] = 1 }
+         END {
+            for (k in seen) {
+                split(k, f, " ")
+                printf "  %-10s %d thread(s): minP / maxT %.2f, margP / maxT %.2f\n", f[1], f[2],
+                    rate["minP", f[1], f[2]] / rate["maxT", f[1], f[2]], rate["margP", f[1], f[2]] / rate["maxT", f[1], f[2]]
+            }
+         }' "$work/minp_rates.txt" | sort
+
+    # Peak memory of minP and margP at 10,000 subjects x 999 permutations (single markers, so that
+    # the runs stay short): the permutations are replayed, not stored, so memory follows the
+    # subjects and the kept results.
+    echo
+    echo "Peak memory, 10,000 subjects x 999 permutations, 200 single markers, one thread (MB):"
+    for type in binary continuous; do
+        subjects=10000 markers=200 simulate $type > "$work/memory_$type.txt"
+        line="  $type"
+        for proc in maxT minP margP; do
+            read -r seconds memory < <(timed "$engine" --$proc -d 1 --hlo-mode --one-cell-approach --h-vs-l -n 10 -r 1 \
+                --sequential -p 999 --threads 1 --no-progress --"$type" -o "$work/memory_out.txt" "$work/memory_$type.txt")
+            line="$line  $proc $(awk -v m="$memory" 'BEGIN { printf "%.1f", m / 1024 }') ($seconds s)"
+        done
+        echo "$line"
+    done
 fi
 
 if section wide; then

@@ -1,10 +1,12 @@
 // The statistic of a candidate on a block of trait vectors at once, one lane per vector (the
 // observed trait, a permutation of it): the block kernel of the trait type where it covers the
-// candidate, otherwise the statistic called on each lane. Both give the same bits.
+// candidate, otherwise the statistic called on each lane. Both give the same bits. Without its
+// kernel (the straightforward engine) every lane calls the statistic.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -101,7 +103,11 @@ class LaneStatistic {
     using Kernel = typename BlockKernelOf<Trait>::Kernel;
 
   public:
-    explicit LaneStatistic(PairAdjustment adjustment) : statistic_(adjustment), kernel_(tables) {}
+    /// With `engine` straightforward no kernel is built and every lane calls the statistic.
+    explicit LaneStatistic(PairAdjustment adjustment, EngineOption engine = EngineOption::Fast)
+        : statistic_(adjustment) {
+        if (engine == EngineOption::Fast) kernel_.emplace(tables);
+    }
 
     /// Whether the values of candidates of type `Candidate` read the lanes of a block: where
     /// they do not, a block needs no copies of its permutations.
@@ -112,8 +118,8 @@ class LaneStatistic {
 
     /// `out[lane]` for every lane of `block`.
     void evaluate(const LaneBlock<Trait>& block, Marker m, double* out) const {
-        if (kernel_.coversMarker(m.i)) {
-            kernel_.marker(block.layout(), m.i, out);
+        if (kernel_ && kernel_->coversMarker(m.i)) {
+            kernel_->marker(block.layout(), m.i, out);
             return;
         }
         for (std::size_t lane = 0; lane < block.lanes(); ++lane) {
@@ -123,13 +129,13 @@ class LaneStatistic {
 
     void evaluate(const LaneBlock<Trait>& block, MarkerPair p, double* out) const {
         const PairCall call = statistic_.callFor(p);
-        if (kernel_.coversPair(p.i, p.j)) {
+        if (kernel_ && kernel_->coversPair(p.i, p.j)) {
             if (!call.adjusted) {
-                kernel_.pair(block.layout(), p.i, p.j, out);
+                kernel_->pair(block.layout(), p.i, p.j, out);
                 return;
             }
             if constexpr (KernelAdjusts<Kernel>::value) {
-                kernel_.adjustedPair(block.layout(), p.i, p.j, call.adjustFirst, call.adjustSecond,
+                kernel_->adjustedPair(block.layout(), p.i, p.j, call.adjustFirst, call.adjustSecond,
                                      out);
                 return;
             }
@@ -141,7 +147,7 @@ class LaneStatistic {
 
   private:
     CandidateStatistic<Trait> statistic_;
-    Kernel kernel_;
+    std::optional<Kernel> kernel_;
 };
 
 }  // namespace zovek

@@ -1,183 +1,298 @@
-// The minP and marginal scans of the fast engine: the data sets of the run (every stored
-// permutation, then the observed trait) are laid out once in blocks of lanes, and threads
-// evaluate ranges of candidates block after block. Counts are integers and minima are exact, so
-// the results do not depend on how the candidates were shared out.
+// The passes of the minP and marginal procedures over the data sets of the run (every
+// permutation and the observed trait), replayed block after block from the seeded generator, so
+// that memory holds one block and what each candidate of a chunk keeps of its statistics. Both
+// engines run them: the fast one with its kernels, blocks of lanes and threads splitting the
+// candidates, the straightforward one with the statistic itself, one data set at a time. Counts
+// are integers and minima are exact, so the results do not depend on how the work was shared.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "app/ProgressMeter.hpp"
+#include "app/RunSettings.hpp"
 #include "procedures/CandidateEnumeration.hpp"
-#include "procedures/CandidateScan.hpp"
+#include "procedures/CandidateTallies.hpp"
+#include "procedures/DataSetLeaders.hpp"
 #include "procedures/LaneStatistic.hpp"
 #include "procedures/MinPCounts.hpp"
+#include "procedures/PermutationReplay.hpp"
+#include "procedures/RankTable.hpp"
 #include "procedures/ResultRecords.hpp"
-#include "procedures/TraitShuffle.hpp"
+#include "procedures/TopList.hpp"
 #include "procedures/WorkerPool.hpp"
 
 namespace zovek {
 
-/// Data set k of P stored permutations is permutation k for k < P and the observed trait for
-/// k = P; data set k stands in lane k mod L of block k / L. The lanes read the stored vectors
-/// in place, which must outlive the blocks.
-template <class Trait>
-class DataSetBlocks {
-  public:
-    DataSetBlocks(const Trait& observed, const std::vector<Trait>& rows, std::size_t lanes)
-        : size_(rows.size() + 1), lanes_(lanes) {
-        const std::size_t subjects = subjectAmount(observed);
-        for (std::size_t first = 0; first < size_; first += lanes_) {
-            LaneBlock<Trait>& block =
-                blocks_.emplace_back(subjects, std::min(lanes_, size_ - first));
-            for (std::size_t lane = 0; lane < block.lanes(); ++lane) {
-                const std::size_t k = first + lane;
-                block.referLane(lane, k < rows.size() ? rows[k] : observed);
-            }
-        }
-    }
+/// Most candidates of a chunk, whose tallies live through one replay: few replays, each of
+/// which shuffles every permutation again.
+constexpr std::size_t kMostChunkCandidates = std::size_t{1} << 17;
+/// Most leading statistics of a chunk's tallies (16 MB).
+constexpr std::size_t kMostLeadingStatistics = std::size_t{1} << 20;
+/// Fewest leading statistics per candidate in the minP scan: every count up to 7 is then known.
+/// Fewer candidates than fill a chunk keep more, up to all their statistics.
+constexpr std::size_t kScanLeading = 8;
+/// Most statistics of a group of candidates evaluated on every data set at once.
+constexpr std::size_t kMostGroupStatistics = std::size_t{1} << 20;
+/// Most entries of the data-set leaders of a minP scan, data sets × (kept records + 1).
+constexpr std::size_t kMostLeaderEntries = std::size_t{1} << 20;
+/// Candidates per task: long ranges let a kernel reuse what it derived from a block.
+constexpr std::uint64_t kMinRangeSize = 64;
+constexpr std::uint64_t kMaxRangeSize = 4096;
 
+/// The statistic of the run on every data set: with the fast engine its kernels on blocks of
+/// `laneBlockParam` lanes and the threads of the run, otherwise the statistic itself on one
+/// data set at a time.
+template <class Trait>
+class DataSetPasses {
+  public:
+    explicit DataSetPasses(const Trait& observed)
+        : statistic_(PairAdjustment::None, settings.engineOption),
+          replay_(observed, settings.permutationParam, fast() ? blockLanesOfRun() : 1),
+          pool_(fast() ? threadAmountOfRun() : 1) {}
+
+    static bool fast() { return settings.engineOption == EngineOption::Fast; }
     /// P + 1.
-    std::size_t size() const { return size_; }
-    const std::vector<LaneBlock<Trait>>& blocks() const { return blocks_; }
-    /// The data set of lane 0 of block `b`.
-    std::size_t firstOf(std::size_t b) const { return b * lanes_; }
+    std::size_t dataSets() const { return replay_.dataSets(); }
+
+    /// Evaluates `amount` candidates on every data set, block after block: `forRange(range,
+    /// visit)` calls `visit(g, candidate)` for the candidates numbered g in `range`, and the
+    /// workers call `take(g, out, sets, lanes, firstBlock)` with a block's statistics, one
+    /// worker per g at a time. `progress`, when given, advances to `amount` candidates in step
+    /// with the data sets evaluated.
+    template <class ForRange, class Take>
+    void evaluate(std::size_t amount, ForRange forRange, Take take, ProgressMeter* progress) {
+        const std::uint64_t rangeSize =
+            std::clamp<std::uint64_t>(amount / (pool_.workers() * 4), kMinRangeSize, kMaxRangeSize);
+        const std::vector<CandidateRange> ranges = splitCandidates(0, amount, rangeSize);
+        bool firstBlock = true;
+        std::uint64_t setsDone = 0;
+        std::uint64_t reported = 0;
+        replay_.forEachBlock([&](const LaneBlock<Trait>& block, const DataSet* sets) {
+            pool_.run(ranges.size(), [&](std::size_t, std::size_t r) {
+                double out[kMaxBlockLanes];
+                forRange(ranges[r], [&](std::size_t g, const auto& c) {
+                    statistic_.evaluate(block, c, out);
+                    take(g, out, sets, block.lanes(), firstBlock);
+                });
+            });
+            firstBlock = false;
+            setsDone += block.lanes();
+            const std::uint64_t done = amount * setsDone / dataSets();
+            if (progress) progress->advance(done - reported);
+            reported = done;
+        });
+    }
 
   private:
-    std::size_t size_;
-    std::size_t lanes_;
-    std::vector<LaneBlock<Trait>> blocks_;
+    LaneStatistic<Trait> statistic_;
+    PermutationReplay<Trait> replay_;
+    WorkerPool pool_;
 };
 
-/// The statistics of `amount` candidates on every data set, block after block (a kernel then
-/// reuses what it derived from a block for all candidates): `stats[g * size + k]` for candidate
-/// g and data set k.
-template <class Trait, class Candidate>
-void evaluateOnDataSets(const LaneStatistic<Trait>& statistic, const DataSetBlocks<Trait>& sets,
-                        const Candidate* group, std::size_t amount, double* stats) {
-    const std::vector<LaneBlock<Trait>>& blocks = sets.blocks();
-    for (std::size_t b = 0; b < blocks.size(); ++b) {
-        for (std::size_t g = 0; g < amount; ++g) {
-            statistic.evaluate(blocks[b], group[g], stats + g * sets.size() + sets.firstOf(b));
-        }
-    }
-}
-
-/// Candidates evaluated together by `evaluateOnDataSets`: as many as keep their statistics
-/// within about a million doubles, at most 256.
-inline std::size_t dataSetGroupSize(std::size_t dataSets) {
-    return std::clamp<std::size_t>((std::size_t{1} << 20) / dataSets, 1, 256);
-}
-
-/// The marginal count of every candidate of `range` (1 + the permutations whose statistic
-/// reaches the observed one), written to `records` in order. The observed data set stands in
-/// the last block, which is evaluated first, so that no candidate's statistics are kept.
-template <class Record, class Trait>
-void countMarginalInBlocks(const LaneStatistic<Trait>& statistic, const DataSetBlocks<Trait>& sets,
-                           const CandidateEnumeration<CandidateOf<Record>>& candidates,
-                           CandidateRange range, Record* records) {
-    const std::vector<LaneBlock<Trait>>& blocks = sets.blocks();
-    const std::size_t amount = static_cast<std::size_t>(range.end - range.begin);
-    thread_local std::vector<double> observed;
-    observed.resize(amount);
-    double out[kMaxBlockLanes];
-    const std::size_t last = blocks.size() - 1;
-    const std::size_t observedLane = sets.size() - 1 - sets.firstOf(last);
-    for (std::size_t step = 0; step < blocks.size(); ++step) {
-        const std::size_t b = step == 0 ? last : step - 1;
-        const LaneBlock<Trait>& block = blocks[b];
-        std::size_t g = 0;
-        candidates.forRange(range, [&](const CandidateOf<Record>& c) {
-            statistic.evaluate(block, c, out);
-            if (b == last) {
-                observed[g] = out[observedLane];
-                records[g] = makeRecord<Record>(PermutationCount{1}, c);
-            }
-            PermutationCount reached = 0;
-            for (std::size_t lane = 0; lane < block.lanes(); ++lane) {
-                if (!(b == last && lane == observedLane) && out[lane] >= observed[g]) ++reached;
-            }
-            records[g].value += reached;
-            ++g;
-        });
-    }
-}
-
-/// `lowerDataSetMinima` for every candidate of `range` that `skip` does not exclude, into
-/// `q_vect`.
-template <class Trait, class Candidate, class Skip>
-void lowerMinimaInBlocks(const LaneStatistic<Trait>& statistic, const DataSetBlocks<Trait>& sets,
-                         const CandidateEnumeration<Candidate>& candidates, CandidateRange range,
-                         Skip skip, std::vector<PermutationCount>& q_vect) {
-    const std::size_t groupSize = dataSetGroupSize(sets.size());
-    thread_local std::vector<Candidate> group;
-    thread_local std::vector<double> stats;
-    thread_local std::vector<TestStat1DObject> test_vect;
-    stats.resize(groupSize * sets.size());
-    test_vect.resize(sets.size());
-    group.clear();
-    const auto lowerGroup = [&] {
-        evaluateOnDataSets(statistic, sets, group.data(), group.size(), stats.data());
-        for (std::size_t g = 0; g < group.size(); ++g) {
-            for (std::size_t k = 0; k < sets.size(); ++k) {
-                test_vect[k] = {stats[g * sets.size() + k], k};
-            }
-            lowerDataSetMinima(test_vect, q_vect);
-        }
-        group.clear();
+/// `forRange` of `DataSetPasses::evaluate` for the candidates numbered `first` + g.
+template <class Candidate>
+auto enumerationFrom(const CandidateEnumeration<Candidate>& candidates, std::uint64_t first) {
+    return [&candidates, first](CandidateRange range, auto&& visit) {
+        std::size_t g = static_cast<std::size_t>(range.begin);
+        candidates.forRange({first + range.begin, first + range.end},
+                            [&](const Candidate& c) { visit(g++, c); });
     };
-    candidates.forRange(range, [&](const Candidate& c) {
-        if (skip(c)) return;
-        group.push_back(c);
-        if (group.size() == groupSize) lowerGroup();
-    });
-    if (!group.empty()) lowerGroup();
 }
 
-/// The step-down minP counts of `MinP::compute1DPVect` / `compute2DPVect` over blocks of data
-/// sets: the candidates that `kept` excludes lower per-worker minima, which are then merged,
-/// and the kept records follow from the last up, evaluated a few at a time by the workers.
-template <class Trait, class Record, class Kept>
-void stepDownInBlocks(const Trait& trait, const std::vector<Trait>& rows,
-                      const std::vector<Record>& top_vect,
-                      const CandidateEnumeration<CandidateOf<Record>>& candidates, Kept kept,
-                      std::vector<PermutationCount>& q_vect, std::vector<PermutationCount>& p_vect,
-                      ProgressMeter& progress) {
-    using Candidate = CandidateOf<Record>;
-    const LaneStatistic<Trait> statistic(PairAdjustment::None);
-    const DataSetBlocks<Trait> sets(trait, rows, blockLanesOfRun());
-    const std::size_t size = sets.size();
-    WorkerPool pool(threadAmountOfRun());
-    std::vector<std::vector<PermutationCount>> worker_q(pool.workers(), q_vect);
-    runInChunks(
-        pool, candidates.count(), candidates.count() / (pool.workers() * 16) + 1,
-        [&](std::size_t worker, CandidateRange range) {
-            lowerMinimaInBlocks(statistic, sets, candidates, range, kept, worker_q[worker]);
-        },
-        [&](std::uint64_t first, std::uint64_t end) { progress.advance(end - first); });
-    // Each data set's minimum is the same whichever worker met it.
-    for (const std::vector<PermutationCount>& q : worker_q) {
-        for (std::size_t k = 0; k < size; ++k) q_vect[k] = std::min(q_vect[k], q[k]);
-    }
-
-    const std::size_t batch = pool.workers() * 4;
-    std::vector<double> stats(batch * size);
+/// For every candidate of `list` in order, `visit(x, test_vect)` with its statistic on every
+/// data set (data set k at position k, with `i` = k), evaluated a group at a time.
+template <class Trait, class Candidate, class Visit>
+void forEachStatisticsOf(DataSetPasses<Trait>& passes, const std::vector<Candidate>& list,
+                         Visit visit) {
+    const std::size_t size = passes.dataSets();
+    const std::size_t groupSize = std::max<std::size_t>(kMostGroupStatistics / size, 1);
+    std::vector<double> stats(std::min(groupSize, list.size()) * size);
     std::vector<TestStat1DObject> test_vect(size);
-    for (std::size_t end = top_vect.size(); end > 0;) {
-        const std::size_t amount = std::min(end, batch);
-        pool.run(amount, [&](std::size_t, std::size_t t) {
-            const Candidate c = candidateOf(top_vect[end - 1 - t]);
-            evaluateOnDataSets(statistic, sets, &c, 1, stats.data() + t * size);
-        });
-        for (std::size_t t = 0; t < amount; ++t) {
-            for (std::size_t k = 0; k < size; ++k) test_vect[k] = {stats[t * size + k], k};
-            lowerDataSetMinima(test_vect, q_vect);
-            const std::size_t b = end - 1 - t;
-            p_vect[b] = dataSetsAtMost(q_vect, top_vect[b].value);
+    for (std::size_t first = 0; first < list.size(); first += groupSize) {
+        const std::size_t amount = std::min(groupSize, list.size() - first);
+        passes.evaluate(
+            amount,
+            [&](CandidateRange range, auto&& visitCandidate) {
+                for (std::uint64_t g = range.begin; g < range.end; ++g) {
+                    visitCandidate(static_cast<std::size_t>(g), list[first + g]);
+                }
+            },
+            [&](std::size_t g, const double* out, const DataSet* sets, std::size_t lanes, bool) {
+                for (std::size_t lane = 0; lane < lanes; ++lane) {
+                    stats[g * size + sets[lane]] = out[lane];
+                }
+            },
+            nullptr);
+        for (std::size_t g = 0; g < amount; ++g) {
+            for (std::size_t k = 0; k < size; ++k) test_vect[k] = {stats[g * size + k], k};
+            visit(first + g, test_vect);
         }
-        end -= amount;
+    }
+}
+
+/// The candidates of the enumeration in chunks of tallies that keep `leading` statistics each:
+/// `visit(chunk, tallies)` after each chunk's replay, the tallies of candidate
+/// `chunk.begin` + g at g.
+template <class Trait, class Candidate, class Visit>
+void tallyInChunks(DataSetPasses<Trait>& passes, const CandidateEnumeration<Candidate>& candidates,
+                   std::size_t leading, ProgressMeter& progress, Visit visit) {
+    const std::uint64_t total = candidates.count();
+    const std::size_t capacity = std::clamp<std::size_t>(
+        kMostLeadingStatistics / std::max<std::size_t>(leading, 1), 1, kMostChunkCandidates);
+    CandidateTallies tallies(static_cast<std::size_t>(std::min<std::uint64_t>(capacity, total)),
+                             leading, passes.dataSets());
+    for (std::uint64_t first = 0; first < total; first += capacity) {
+        const std::size_t amount =
+            static_cast<std::size_t>(std::min<std::uint64_t>(capacity, total - first));
+        passes.evaluate(
+            amount, enumerationFrom(candidates, first),
+            [&](std::size_t g, const double* out, const DataSet* sets, std::size_t lanes,
+                bool firstBlock) { tallies.take(g, out, sets, lanes, firstBlock); },
+            &progress);
+        visit(CandidateRange{first, first + amount}, tallies);
+    }
+}
+
+/// The marginal count of every candidate offered to `top` in enumeration order. With `leaders`
+/// every candidate offers them its counts up to the returned limit (a candidate with a NaN
+/// statistic through the sorted walk of all its statistics).
+template <class Trait, class Record, class Better>
+PermutationCount scanMarginalCounts(DataSetPasses<Trait>& passes,
+                                    const CandidateEnumeration<CandidateOf<Record>>& candidates,
+                                    TopList<Record, Better>& top,
+                                    DataSetLeaders<CandidateOf<Record>>* leaders,
+                                    ProgressMeter& progress) {
+    using Candidate = CandidateOf<Record>;
+    PermutationCount exactUpTo = 0;
+    std::vector<Candidate> walked;
+    const std::size_t leading = std::min<std::size_t>(
+        std::max<std::size_t>(
+            kMostLeadingStatistics / std::max<std::uint64_t>(candidates.count(), 1), kScanLeading),
+        passes.dataSets());
+    tallyInChunks(
+        passes, candidates, leaders ? leading : 0, progress,
+        [&](CandidateRange chunk, CandidateTallies& tallies) {
+            exactUpTo = tallies.exactUpTo();
+            std::size_t g = 0;
+            walked.clear();
+            candidates.forRange(chunk, [&](const Candidate& c) {
+                top.offer(makeRecord<Record>(tallies.marginalCount(g), c));
+                if (leaders && tallies.sawNaN(g)) {
+                    walked.push_back(c);
+                } else if (leaders) {
+                    tallies.forEachLeadingCount(g, [&](DataSet set, PermutationCount count) {
+                        leaders->offer(set, count, c);
+                    });
+                }
+                ++g;
+            });
+            forEachStatisticsOf(passes, walked, [&](std::size_t x, auto& test_vect) {
+                forEachDataSetCount(test_vect, [&](std::uint64_t set, PermutationCount count) {
+                    if (count <= exactUpTo) {
+                        leaders->offer(static_cast<DataSet>(set), count, walked[x]);
+                    }
+                });
+            });
+        });
+    return exactUpTo;
+}
+
+/// Lowers `q_vect` with all statistics of the candidates of `walked`, then empties it.
+template <class Trait, class Candidate>
+void lowerMinimaOfAll(DataSetPasses<Trait>& passes, std::vector<Candidate>& walked,
+                      std::vector<PermutationCount>& q_vect) {
+    forEachStatisticsOf(passes, walked, [&](std::size_t, auto& test_vect) {
+        lowerDataSetMinima(test_vect, q_vect);
+    });
+    walked.clear();
+}
+
+/// The straightforward step-down over the candidates that `kept` refuses: all statistics of a
+/// group of them at a time, sorted.
+template <class Trait, class Candidate, class Kept>
+void lowerMinimaNotKept(DataSetPasses<Trait>& passes,
+                        const CandidateEnumeration<Candidate>& candidates, const Kept& kept,
+                        std::vector<PermutationCount>& q_vect, ProgressMeter& progress) {
+    const std::size_t groupSize =
+        std::max<std::size_t>(kMostGroupStatistics / passes.dataSets(), 1);
+    std::vector<Candidate> walked;
+    candidates.forEach([&](const Candidate& c) {
+        if (!kept(c)) walked.push_back(c);
+        if (walked.size() == groupSize) lowerMinimaOfAll(passes, walked, q_vect);
+        progress.advance();
+    });
+    lowerMinimaOfAll(passes, walked, q_vect);
+}
+
+/// The step-down counts of the kept records, from the last up: each lowers `q_vect` with all
+/// its statistics, then counts the data sets whose minimum is at most its own count.
+template <class Trait, class Record>
+void countKeptRecords(DataSetPasses<Trait>& passes, const std::vector<Record>& top_vect,
+                      std::vector<PermutationCount>& q_vect,
+                      std::vector<PermutationCount>& p_vect) {
+    std::vector<CandidateOf<Record>> lastFirst;
+    for (std::size_t b = top_vect.size(); b-- > 0;) lastFirst.push_back(candidateOf(top_vect[b]));
+    forEachStatisticsOf(passes, lastFirst, [&](std::size_t x, auto& test_vect) {
+        const std::size_t b = top_vect.size() - 1 - x;
+        lowerDataSetMinima(test_vect, q_vect);
+        p_vect[b] = dataSetsAtMost(q_vect, top_vect[b].value);
+    });
+}
+
+/// The fast step-down in one pass over the candidates: each keeps its `largest` + 1 largest
+/// statistics, `largest` being the largest kept count (larger counts decide no step-down count).
+/// The candidates not kept lower `q_vect`; the kept records' counts are noted by rank and
+/// counted from the last up afterwards, or, when they do not fit or a statistic is NaN,
+/// evaluated again in full.
+template <class Trait, class Record>
+void stepDownByLeadingCounts(DataSetPasses<Trait>& passes, const std::vector<Record>& top_vect,
+                             const RankTable<CandidateOf<Record>>& top_pairs_hash_table,
+                             const CandidateEnumeration<CandidateOf<Record>>& candidates,
+                             PermutationCount largest, std::vector<PermutationCount>& q_vect,
+                             std::vector<PermutationCount>& p_vect, ProgressMeter& progress) {
+    using Candidate = CandidateOf<Record>;
+    const std::size_t leading = std::size_t{largest} + 1;
+    bool keptNoted = top_vect.size() * leading <= kMostLeadingStatistics;
+    std::vector<std::vector<std::pair<DataSet, PermutationCount>>> kept_counts(
+        keptNoted ? top_vect.size() : 0);
+    std::vector<Candidate> walked;
+    tallyInChunks(
+        passes, candidates, leading, progress,
+        [&](CandidateRange chunk, CandidateTallies& tallies) {
+            std::size_t g = 0;
+            candidates.forRange(chunk, [&](const Candidate& c) {
+                const bool nan = tallies.sawNaN(g);
+                const bool kept = top_pairs_hash_table.forEachRank(c, [&](std::uint16_t rank) {
+                    if (nan) keptNoted = false;
+                    if (!keptNoted) return;
+                    tallies.forEachLeadingCount(g, [&](DataSet set, PermutationCount count) {
+                        kept_counts[rank].emplace_back(set, count);
+                    });
+                });
+                if (!kept && nan) {
+                    walked.push_back(c);
+                } else if (!kept) {
+                    tallies.forEachLeadingCount(g, [&](DataSet set, PermutationCount count) {
+                        if (count < q_vect[set]) q_vect[set] = count;
+                    });
+                }
+                ++g;
+            });
+            lowerMinimaOfAll(passes, walked, q_vect);
+        });
+    if (!keptNoted) {
+        countKeptRecords(passes, top_vect, q_vect, p_vect);
+        return;
+    }
+    for (std::size_t b = top_vect.size(); b-- > 0;) {
+        for (const auto& [set, count] : kept_counts[b]) {
+            if (count < q_vect[set]) q_vect[set] = count;
+        }
+        p_vect[b] = dataSetsAtMost(q_vect, top_vect[b].value);
     }
 }
 

@@ -1,4 +1,4 @@
-// The minP and marginal procedures: stored permutations, marginal counts, the sorted walk and
+// The minP and marginal procedures: replayed permutations, marginal counts, the sorted walk and
 // the step-down minP counts, each checked against a direct computation from the statistics.
 #include "procedures/MinP.hpp"
 
