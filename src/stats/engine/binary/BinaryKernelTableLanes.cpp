@@ -1,0 +1,26 @@
+// Selection of the binary lane kernels by the run settings.
+#include "stats/engine/binary/BinaryKernelTableLanes.hpp"
+
+#include "app/RunSettings.hpp"
+#include "stats/engine/binary/BinaryKernelOneCell.hpp"
+#include "stats/engine/binary/BinaryKernelRanking.hpp"
+
+namespace zovek {
+
+std::uint64_t tableStatisticOfLanes(BinaryKernelIsa isa, const BinaryLaneCells& cells,
+                                    BinaryLaneStatistic statistic, bool, bool, double* out) {
+    constexpr std::uint64_t kEveryLane = ~std::uint64_t{0};
+    if (statistic == BinaryLaneStatistic::AdjustedPair) return kEveryLane;
+    switch (settings.mainModeOption) {
+        case MainModeOption::HloMode:
+            // The one-cell approach has a lane kernel of its own; every other generation ranks.
+            if (settings.generationOption == GenerationOption::OneCellApproach) return kEveryLane;
+            rankingStatisticOfLanes(isa, cells, settings.targetParam,
+                                    settings.analysisOption == AnalysisOption::TwoTests, out);
+            return oneCellInexactLanes(cells);
+        default:
+            return kEveryLane;
+    }
+}
+
+}  // namespace zovek
