@@ -6,12 +6,10 @@
 #include <cstdint>
 
 #include "stats/SmallBuffer.hpp"
+#include "stats/LogisticFitPasses.hpp"
 #include "stats/LogisticTable.hpp"
 
 namespace zovek {
-
-/// Passes of the fit at most.
-constexpr unsigned kLogisticMaxPasses = 25;
 
 struct LogisticFit {
     /// Design columns still in the model, in order (aliased columns removed).

@@ -1,0 +1,236 @@
+// The iteratively reweighted least-squares fit of the logistic main-effect models, written once
+// for one table (`ScalarLanes`: doubles and bools) and for several tables at once, one per lane
+// of a vector (the fast engine supplies its own lane types). Every lane makes the operations of
+// the one-table fit in the same order, and stops at its own pass: a lane whose fit has
+// converged keeps the values of its last pass while the others go on.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "stats/LogisticTable.hpp"
+#include "stats/SmallBuffer.hpp"
+
+namespace zovek {
+
+/// The lane types of a single table: `Value` one double, `Mask` one truth value (0 or 1, a
+/// byte so that buffers of masks stay plain arrays), and the library functions applied to
+/// them. A lane type set for vectors offers the same members.
+struct ScalarLanes {
+    using Value = double;
+    using Mask = std::uint8_t;
+    static bool any(bool mask) { return mask; }
+    static bool none(bool mask) { return !mask; }
+    static bool andNot(bool mask, bool without) { return mask && !without; }
+    /// `std::exp` and `std::log` of the lanes in `active` (the others are left as they are).
+    static double exp(double x, bool) { return std::exp(x); }
+    static double log(double x, bool) { return std::log(x); }
+    static double abs(double x) { return std::fabs(x); }
+    static bool finite(double x) { return std::isfinite(x); }
+};
+
+/// Passes of the fit at most.
+constexpr unsigned kLogisticMaxPasses = 25;
+
+/// The non-empty cells of the fitted tables of every lane, in the order of a `LogisticTable`:
+/// affected and unaffected counts and proportions per lane, the cell's subjects (the same in
+/// every lane) and the lane totals.
+template <class Lanes>
+struct LogisticCells {
+    using Value = typename Lanes::Value;
+    std::size_t K = 0;
+    const Value* affected = nullptr;
+    const Value* unaffected = nullptr;
+    const Value* succesfractions = nullptr;  ///< affected / total
+    const double* totals = nullptr;
+    Value affected_amount{};
+    Value unaffected_amount{};
+};
+
+/// Where the fit of every lane stands: after the fit, the values of each lane's last pass.
+template <class Lanes>
+struct LogisticFitLanes {
+    using Value = typename Lanes::Value;
+    using Mask = typename Lanes::Mask;
+    SmallBuffer<Value, kSmallCells> fitted_vect;   ///< μ after the last update
+    SmallBuffer<Value, kSmallCells> linpred_vect;  ///< η after the last update
+    SmallBuffer<Value, kSmallCells> weights_vect;  ///< w of the last pass
+    SmallBuffer<Mask, kLogisticInlineColumns> aliased;  ///< per column: left the model
+    Value dev{};     ///< residual deviance
+    Value passes{};  ///< passes made
+};
+
+namespace logistic_fit {
+
+constexpr double kAliasedPivot = 1e-12;
+constexpr double kConvergence = 1e-8;
+
+/// count × ln(value), or 0 when the count is 0, lane by lane.
+template <class Lanes>
+typename Lanes::Value countTimesLog(typename Lanes::Value count, typename Lanes::Value value,
+                                    typename Lanes::Mask active) {
+    using Value = typename Lanes::Value;
+    return count == 0.0 ? Value{} : count * Lanes::log(value, active);
+}
+
+/// Deviance of the fitted values against the observed proportions.
+template <class Lanes>
+typename Lanes::Value devianceOf(const LogisticCells<Lanes>& cells,
+                                 const typename Lanes::Value* fitted,
+                                 typename Lanes::Mask active) {
+    typename Lanes::Value sum{};
+    for (std::size_t s = 0; s < cells.K; ++s) {
+        const auto y = cells.succesfractions[s];
+        const auto mu = fitted[s];
+        sum += countTimesLog<Lanes>(cells.affected[s], y / mu, active) +
+               countTimesLog<Lanes>(cells.unaffected[s], (1.0 - y) / (1.0 - mu), active);
+    }
+    return 2.0 * sum;
+}
+
+/// Deviance of the intercept-only model.
+template <class Lanes>
+typename Lanes::Value nullDeviance(const LogisticCells<Lanes>& cells,
+                                   typename Lanes::Mask active) {
+    typename Lanes::Value cellTerms{};
+    for (std::size_t s = 0; s < cells.K; ++s) {
+        const auto y = cells.succesfractions[s];
+        cellTerms += countTimesLog<Lanes>(cells.affected[s], y, active) +
+                     countTimesLog<Lanes>(cells.unaffected[s], 1.0 - y, active);
+    }
+    const auto A = cells.affected_amount;
+    const auto U = cells.unaffected_amount;
+    const auto N = A + U;
+    const auto entropy = countTimesLog<Lanes>(N, N, active) - countTimesLog<Lanes>(A, A, active) -
+                         countTimesLog<Lanes>(U, U, active);
+    return 2.0 * (entropy + cellTerms);
+}
+
+/// One weighted least-squares step: the coefficients of the working values on the columns
+/// still in the model, by info = L D Lᵀ. Marks the columns found aliased in the lanes of
+/// `active`. A column aliased in a lane takes no part there: its entries are 0.
+template <class Lanes>
+void solveWeightedStep(const LogisticDesign& X, const typename Lanes::Value* weights,
+                       const typename Lanes::Value* working, typename Lanes::Mask active,
+                       typename Lanes::Mask* aliased, typename Lanes::Value* beta) {
+    using Value = typename Lanes::Value;
+    using Mask = typename Lanes::Mask;
+    const std::size_t P = X.cols;
+    const std::size_t K = X.rows;
+    SmallBuffer<Value, kLogisticInlineColumns * kLogisticInlineColumns> info(P * P, Value{});
+    SmallBuffer<Value, kLogisticInlineColumns * kLogisticInlineColumns> lower(P * P, Value{});
+    SmallBuffer<Value, kLogisticInlineColumns> diag(P, Value{});
+
+    for (std::size_t s = 0; s < P; ++s) {
+        for (std::size_t t = 0; t <= s; ++t) {
+            Value entry{};
+            for (std::size_t cell = 0; cell < K; ++cell) {
+                entry += X.at(cell, s) * weights[cell] * X.at(cell, t);
+            }
+            info[s * P + t] = aliased[s] | aliased[t] ? Value{} : entry;
+        }
+    }
+
+    for (std::size_t c = 0; c < P; ++c) {
+        for (std::size_t k = 0; k < c; ++k) {
+            Value entry = info[c * P + k];
+            for (std::size_t m = 0; m < k; ++m) {
+                entry = aliased[m] ? entry : entry - lower[c * P + m] * lower[k * P + m] * diag[m];
+            }
+            lower[c * P + k] = aliased[c] | aliased[k] ? Value{} : entry / diag[k];
+        }
+        Value pivot = info[c * P + c];
+        for (std::size_t k = 0; k < c; ++k) {
+            pivot = aliased[k] ? pivot : pivot - lower[c * P + k] * lower[c * P + k] * diag[k];
+        }
+        diag[c] = aliased[c] ? Value{} : pivot;
+        // The intercept and the first effect column always stay in the model.
+        if (c >= 2) aliased[c] = aliased[c] | (active & (pivot < kAliasedPivot));
+    }
+
+    for (std::size_t t = 0; t < P; ++t) {
+        Value entry{};
+        for (std::size_t cell = 0; cell < K; ++cell) {
+            entry += X.at(cell, t) * weights[cell] * working[cell];
+        }
+        beta[t] = aliased[t] ? Value{} : entry;
+    }
+    for (std::size_t j = 1; j < P; ++j) {
+        for (std::size_t l = 0; l < j; ++l) {
+            const Mask skip = aliased[j] | aliased[l];
+            beta[j] = skip ? beta[j] : beta[j] - lower[j * P + l] * beta[l];
+        }
+    }
+    for (std::size_t j = 0; j < P; ++j) beta[j] = aliased[j] ? beta[j] : beta[j] / diag[j];
+    for (std::size_t j = P; j-- > 0;) {
+        for (std::size_t k = j + 1; k < P; ++k) {
+            const Mask skip = aliased[j] | aliased[k];
+            beta[j] = skip ? beta[j] : beta[j] - lower[k * P + j] * beta[k];
+        }
+    }
+}
+
+}  // namespace logistic_fit
+
+/// Fits the design (at least two columns) to the tables of every lane. Starts from the overall
+/// proportion; a lane stops when the relative change of its deviance, |dev − devold| / (|dev| +
+/// 0.1), falls below 1e-8, or after 25 passes. A column from the third on whose pivot falls
+/// below 1e-12 is aliased with earlier ones and leaves the lane's model for the rest of its fit.
+template <class Lanes>
+LogisticFitLanes<Lanes> fitLogisticLanes(const LogisticCells<Lanes>& cells,
+                                         const LogisticDesign& design) {
+    using Value = typename Lanes::Value;
+    using Mask = typename Lanes::Mask;
+    namespace lf = logistic_fit;
+    const std::size_t K = cells.K;
+    const std::size_t P = design.cols;
+    const Value A = cells.affected_amount;
+    const Value U = cells.unaffected_amount;
+    const Value N = A + U;
+
+    LogisticFitLanes<Lanes> fit;
+    fit.fitted_vect.assign(K, A / N);
+    fit.weights_vect.assign(K, Value{});
+    fit.aliased.assign(P, Mask{});
+    Mask active = Value{} == Value{};
+    fit.linpred_vect.assign(K, Value{});
+    for (std::size_t s = 0; s < K; ++s) fit.linpred_vect[s] = Lanes::log(A / U, active);
+    SmallBuffer<Value, kSmallCells> working_vect(K, Value{});
+    SmallBuffer<Value, kLogisticInlineColumns> beta_vect(P, Value{});
+
+    Value devold = lf::nullDeviance(cells, active);
+    for (unsigned it = 0;;) {
+        for (std::size_t s = 0; s < K; ++s) {
+            const Value mu = fit.fitted_vect[s];
+            const Value eta = fit.linpred_vect[s];
+            const Value y = cells.succesfractions[s];
+            working_vect[s] = mu == 0.0   ? eta - 1.0
+                              : mu == 1.0 ? eta + 1.0
+                                          : eta + (y - mu) / (mu * (1.0 - mu));
+            fit.weights_vect[s] = active ? cells.totals[s] * mu * (1.0 - mu) : fit.weights_vect[s];
+        }
+        lf::solveWeightedStep<Lanes>(design, fit.weights_vect.data(), working_vect.data(), active,
+                                     fit.aliased.data(), beta_vect.data());
+        for (std::size_t s = 0; s < K; ++s) {
+            Value eta{};
+            for (std::size_t t = 0; t < P; ++t) {
+                eta = fit.aliased[t] ? eta : eta + design.at(s, t) * beta_vect[t];
+            }
+            fit.linpred_vect[s] = active ? eta : fit.linpred_vect[s];
+            const Value mu = 1.0 / (1.0 + Lanes::exp(-eta, active));
+            fit.fitted_vect[s] = active ? mu : fit.fitted_vect[s];
+        }
+        const Value dev = lf::devianceOf(cells, fit.fitted_vect.data(), active);
+        fit.dev = active ? dev : fit.dev;
+        fit.passes = active ? Value{} + (it + 1.0) : fit.passes;
+        const Mask converged =
+            Lanes::abs(dev - devold) / (Lanes::abs(dev) + 0.1) < lf::kConvergence;
+        active = Lanes::andNot(active, converged);
+        if (Lanes::none(active) || ++it >= kLogisticMaxPasses) break;
+        devold = dev;
+    }
+    return fit;
+}
+
+}  // namespace zovek
