@@ -2,30 +2,30 @@
 // LogisticFitPasses.hpp on the one table of a call.
 #include "stats/LogisticFit.hpp"
 
-#include "stats/LogisticFitPasses.hpp"
-
 namespace zovek {
 
-LogisticFit fitLogisticModel(const LogisticTable& table, const LogisticDesign& design) {
+LogisticTableCells::LogisticTableCells(const LogisticTable& table) {
     const std::size_t K = table.size();
-    SmallBuffer<double, kSmallCells> affected(K, 0.0);
-    SmallBuffer<double, kSmallCells> unaffected(K, 0.0);
-    SmallBuffer<double, kSmallCells> totals(K, 0.0);
+    affected_.assign(K, 0.0);
+    unaffected_.assign(K, 0.0);
+    totals_.assign(K, 0.0);
     for (std::size_t s = 0; s < K; ++s) {
-        affected[s] = static_cast<double>(table.affected_vect[s]);
-        unaffected[s] = static_cast<double>(table.unaffected_vect[s]);
-        totals[s] = static_cast<double>(table.totals_vect[s]);
+        affected_[s] = static_cast<double>(table.affected_vect[s]);
+        unaffected_[s] = static_cast<double>(table.unaffected_vect[s]);
+        totals_[s] = static_cast<double>(table.totals_vect[s]);
     }
-    LogisticCells<ScalarLanes> cells;
-    cells.K = K;
-    cells.affected = affected.data();
-    cells.unaffected = unaffected.data();
-    cells.succesfractions = table.succesfractions_vect.data();
-    cells.totals = totals.data();
-    cells.affected_amount = static_cast<double>(table.affected_amount);
-    cells.unaffected_amount = static_cast<double>(table.unaffected_amount);
-    const LogisticFitLanes<ScalarLanes> lanes = fitLogisticLanes(cells, design);
+    cells_.K = K;
+    cells_.affected = affected_.data();
+    cells_.unaffected = unaffected_.data();
+    cells_.succesfractions = table.succesfractions_vect.data();
+    cells_.totals = totals_.data();
+    cells_.affected_amount = static_cast<double>(table.affected_amount);
+    cells_.unaffected_amount = static_cast<double>(table.unaffected_amount);
+}
 
+LogisticFit fitLogisticModel(const LogisticTable& table, const LogisticDesign& design) {
+    const LogisticTableCells counts(table);
+    const LogisticFitLanes<ScalarLanes> lanes = fitLogisticLanes(counts.cells(), design, true);
     LogisticFit fit;
     fit.fitted_vect = lanes.fitted_vect;
     fit.weights_vect = lanes.weights_vect;

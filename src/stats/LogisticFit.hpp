@@ -20,6 +20,23 @@ struct LogisticFit {
     unsigned passes = 0;
 };
 
+/// The counts of a table as doubles, in the form the fit of one table reads them; the
+/// proportions are read from `table`, which must outlive this object.
+class LogisticTableCells {
+  public:
+    explicit LogisticTableCells(const LogisticTable& table);
+    LogisticTableCells(const LogisticTableCells&) = delete;
+    LogisticTableCells& operator=(const LogisticTableCells&) = delete;
+
+    const LogisticCells<ScalarLanes>& cells() const { return cells_; }
+
+  private:
+    SmallBuffer<double, kSmallCells> affected_;
+    SmallBuffer<double, kSmallCells> unaffected_;
+    SmallBuffer<double, kSmallCells> totals_;
+    LogisticCells<ScalarLanes> cells_;
+};
+
 /// Fits the design (at least two columns) to the table. Starts from the overall proportion;
 /// stops when the relative change of the deviance, |dev − devold| / (|dev| + 0.1), falls below
 /// 1e-8, or after 25 passes. A column from the third on whose pivot falls below 1e-12 is

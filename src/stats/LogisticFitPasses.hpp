@@ -71,7 +71,8 @@ template <class Lanes>
 typename Lanes::Value countTimesLog(typename Lanes::Value count, typename Lanes::Value value,
                                     typename Lanes::Mask active) {
     using Value = typename Lanes::Value;
-    return count == 0.0 ? Value{} : count * Lanes::log(value, active);
+    const typename Lanes::Mask counted = count != 0.0;
+    return counted ? count * Lanes::log(value, active & counted) : Value{};
 }
 
 /// Deviance of the fitted values against the observed proportions.
@@ -173,13 +174,14 @@ void solveWeightedStep(const LogisticDesign& X, const typename Lanes::Value* wei
 
 }  // namespace logistic_fit
 
-/// Fits the design (at least two columns) to the tables of every lane. Starts from the overall
-/// proportion; a lane stops when the relative change of its deviance, |dev − devold| / (|dev| +
+/// Fits the design (at least two columns) to the tables of the lanes in `active`. Starts from
+/// the overall proportion; a lane stops when the relative change of its deviance, |dev − devold| / (|dev| +
 /// 0.1), falls below 1e-8, or after 25 passes. A column from the third on whose pivot falls
 /// below 1e-12 is aliased with earlier ones and leaves the lane's model for the rest of its fit.
 template <class Lanes>
 LogisticFitLanes<Lanes> fitLogisticLanes(const LogisticCells<Lanes>& cells,
-                                         const LogisticDesign& design) {
+                                         const LogisticDesign& design,
+                                         typename Lanes::Mask active) {
     using Value = typename Lanes::Value;
     using Mask = typename Lanes::Mask;
     namespace lf = logistic_fit;
@@ -193,9 +195,8 @@ LogisticFitLanes<Lanes> fitLogisticLanes(const LogisticCells<Lanes>& cells,
     fit.fitted_vect.assign(K, A / N);
     fit.weights_vect.assign(K, Value{});
     fit.aliased.assign(P, Mask{});
-    Mask active = Value{} == Value{};
-    fit.linpred_vect.assign(K, Value{});
-    for (std::size_t s = 0; s < K; ++s) fit.linpred_vect[s] = Lanes::log(A / U, active);
+    fit.linpred_vect.assign(K, Lanes::log(A / U, active));
+    if (Lanes::none(active)) return fit;
     SmallBuffer<Value, kSmallCells> working_vect(K, Value{});
     SmallBuffer<Value, kLogisticInlineColumns> beta_vect(P, Value{});
 

@@ -2,6 +2,7 @@
 #include "stats/engine/binary/BinaryKernelTableLanes.hpp"
 
 #include "app/RunSettings.hpp"
+#include "stats/engine/binary/BinaryKernelFit.hpp"
 #include "stats/engine/binary/BinaryKernelOneCell.hpp"
 #include "stats/engine/binary/BinaryKernelRanking.hpp"
 
@@ -18,9 +19,19 @@ std::uint64_t tableStatisticOfLanes(BinaryKernelIsa isa, const BinaryLaneCells& 
             rankingStatisticOfLanes(isa, cells, settings.targetParam,
                                     settings.analysisOption == AnalysisOption::TwoTests, out);
             return oneCellInexactLanes(cells);
-        default:
+        case MainModeOption::KivLikeMode:
             return kEveryLane;
+        default:
+            break;
     }
+    // The classical tests of "TRADITIONAL-MODE" and "MULTI-MODE".
+    if (statistic == BinaryLaneStatistic::Pair &&
+        settings.hypothesisOption != HypothesisOption::Association) {
+        epistasisStatisticOfLanes(isa, cells,
+                                  settings.testTypeOption == TestTypeOption::LikelihoodRatio, out);
+        return oneCellInexactLanes(cells);
+    }
+    return kEveryLane;
 }
 
 }  // namespace zovek
