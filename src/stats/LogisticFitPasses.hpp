@@ -26,6 +26,7 @@ struct ScalarLanes {
     /// `std::exp` and `std::log` of the lanes in `active` (the others are left as they are).
     static double exp(double x, bool) { return std::exp(x); }
     static double log(double x, bool) { return std::log(x); }
+    static double sqrt(double x) { return std::sqrt(x); }
     static double abs(double x) { return std::fabs(x); }
     static bool finite(double x) { return std::isfinite(x); }
 };
