@@ -10,6 +10,7 @@
 // Functions taking or returning vectors stay inside this file and its versions.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+#include "stats/BinaryAdjustedPair.hpp"
 #include "stats/BinaryChiSquare.hpp"
 #include "stats/BinaryEpistasis.hpp"
 #include "stats/LogisticTable.hpp"
@@ -62,6 +63,31 @@ void epistasisStatisticOfLanes(BinaryKernelIsa isa, const BinaryLaneCells& cells
         }
     }
     std::memcpy(out, values, cells.lanes * sizeof(double));
+}
+
+std::uint64_t adjustedStatisticOfLanes(BinaryKernelIsa isa, const BinaryLaneCells& cells,
+                                       AdjustOption adjustOption, bool adjustFirst,
+                                       bool adjustSecond, std::uint16_t minGroupSize,
+                                       double criticalValue, double* out) {
+    FitTable table(cells);
+    table.design = adjustmentDesign(table.table, adjustOption, adjustFirst, adjustSecond);
+    double values[kStride] = {};
+    std::uint64_t aliased = 0;
+    if (adjustmentDesignDefined(table.design)) {
+        switch (isa) {
+            case BinaryKernelIsa::Avx512:
+                aliased = avx512::adjustedLanes(table, cells, minGroupSize, criticalValue, values);
+                break;
+            case BinaryKernelIsa::Avx2:
+                aliased = avx2::adjustedLanes(table, cells, minGroupSize, criticalValue, values);
+                break;
+            default:
+                aliased = portable::adjustedLanes(table, cells, minGroupSize, criticalValue, values);
+                break;
+        }
+    }
+    std::memcpy(out, values, cells.lanes * sizeof(double));
+    return aliased;
 }
 
 }  // namespace zovek

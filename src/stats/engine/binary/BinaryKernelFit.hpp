@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "app/RunSettings.hpp"
 #include "stats/engine/binary/BinaryKernelCells.hpp"
 #include "stats/engine/binary/BinaryKernelPopcount.hpp"
 
@@ -15,5 +16,13 @@ namespace zovek {
 /// `oneCellInexactLanes` leaves out.
 void epistasisStatisticOfLanes(BinaryKernelIsa isa, const BinaryLaneCells& cells,
                                bool likelihoodRatio, double* out);
+
+/// out[lane], lane < cells.lanes: `analyseAdjustedPair` of the lane, for the lanes that
+/// `oneCellInexactLanes` leaves out. Returns the lanes whose fit dropped an aliased column (one
+/// bit per lane), for which out[lane] is not valid either.
+std::uint64_t adjustedStatisticOfLanes(BinaryKernelIsa isa, const BinaryLaneCells& cells,
+                                       AdjustOption adjustOption, bool adjustFirst,
+                                       bool adjustSecond, std::uint16_t minGroupSize,
+                                       double criticalValue, double* out);
 
 }  // namespace zovek

@@ -2,6 +2,7 @@
 #include "stats/engine/binary/BinaryKernelTableLanes.hpp"
 
 #include "app/RunSettings.hpp"
+#include "stats/CriticalValues.hpp"
 #include "stats/engine/binary/BinaryKernelFit.hpp"
 #include "stats/engine/binary/BinaryKernelOneCell.hpp"
 #include "stats/engine/binary/BinaryKernelRanking.hpp"
@@ -9,9 +10,15 @@
 namespace zovek {
 
 std::uint64_t tableStatisticOfLanes(BinaryKernelIsa isa, const BinaryLaneCells& cells,
-                                    BinaryLaneStatistic statistic, bool, bool, double* out) {
+                                    BinaryLaneStatistic statistic, bool adjustFirst,
+                                    bool adjustSecond, double* out) {
     constexpr std::uint64_t kEveryLane = ~std::uint64_t{0};
-    if (statistic == BinaryLaneStatistic::AdjustedPair) return kEveryLane;
+    if (statistic == BinaryLaneStatistic::AdjustedPair) {
+        return adjustedStatisticOfLanes(isa, cells, settings.adjustOption, adjustFirst,
+                                        adjustSecond, settings.minGroupSizeParam,
+                                        chiSquare1DfCriticalValue(settings.pvalParam), out) |
+               oneCellInexactLanes(cells);
+    }
     switch (settings.mainModeOption) {
         case MainModeOption::HloMode:
             // The one-cell approach has a lane kernel of its own; every other generation ranks.
