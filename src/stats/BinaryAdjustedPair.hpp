@@ -40,8 +40,8 @@ BinaryAdjustedPair analyseAdjustedPair(const BinaryCellCounts& cells, bool adjus
 /// The per-cell labels and the group tests of every lane, from its fit of the main-effect model.
 template <class Lanes>
 struct AdjustedTests {
-    SmallBuffer<typename Lanes::Mask, kSmallCells> higher;  ///< per non-empty cell: 'H'
-    SmallBuffer<typename Lanes::Mask, kSmallCells> lower;   ///< per non-empty cell: 'L'
+    LaneBuffer<Lanes, typename Lanes::Mask, kSmallCells> higher;  ///< per non-empty cell: 'H'
+    LaneBuffer<Lanes, typename Lanes::Mask, kSmallCells> lower;   ///< per non-empty cell: 'L'
     typename Lanes::Value test_H{};
     typename Lanes::Value test_L{};
     typename Lanes::Value statistic{};  ///< the larger of test_H and test_L, test_L on a tie
@@ -63,7 +63,7 @@ ScoreTest<Lanes> indicatorScoreTest(const HouseholderProjection<Lanes>& projecti
                                     const typename Lanes::Value* indicator,
                                     const typename Lanes::Value* weights,
                                     const typename Lanes::Value* residuals, std::size_t K) {
-    SmallBuffer<typename Lanes::Value, kSmallCells> ortho_vect(K, typename Lanes::Value{});
+    LaneBuffer<Lanes, typename Lanes::Value, kSmallCells> ortho_vect(K, typename Lanes::Value{});
     projection.orthogonalPart(indicator, ortho_vect.data());
     ScoreTest<Lanes> test;
     for (std::size_t s = 0; s < K; ++s) {
@@ -80,7 +80,8 @@ typename Lanes::Value groupTest(const HouseholderProjection<Lanes>& projection,
                                 const typename Lanes::Value* residuals, std::size_t K) {
     const ScoreTest<Lanes> test = indicatorScoreTest(projection, indicator, weights, residuals, K);
     const typename Lanes::Value value = test.score * test.score / test.info;
-    return (test.info > kNoInformation) & Lanes::finite(value) ? value : typename Lanes::Value{};
+    return Lanes::select((test.info > kNoInformation) & Lanes::finite(value), value,
+                         typename Lanes::Value{});
 }
 
 }  // namespace adjusted_pair
@@ -100,21 +101,22 @@ AdjustedTests<Lanes> adjustedTestsOfFit(const LogisticCells<Lanes>& cells,
     using Mask = typename Lanes::Mask;
     namespace ap = adjusted_pair;
     const std::size_t K = cells.K;
-    SmallBuffer<Value, kSmallCells> residuals_vect(K, Value{});
+    LaneBuffer<Lanes, Value, kSmallCells> residuals_vect(K, Value{});
     for (std::size_t s = 0; s < K; ++s) {
         const Value mu = fitted_vect[s];
-        residuals_vect[s] = mu == 1.0   ? Value{} + 1.0
-                            : mu == 0.0 ? Value{} - 1.0
-                                        : (cells.succesfractions[s] - mu) / (mu * (1.0 - mu));
+        residuals_vect[s] = Lanes::select(
+            mu == 1.0, Value{} + 1.0,
+            Lanes::select(mu == 0.0, Value{} - 1.0,
+                          (cells.succesfractions[s] - mu) / (mu * (1.0 - mu))));
     }
     const HouseholderProjection<Lanes> projection(design, columns, columnCount, weights_vect);
 
     AdjustedTests<Lanes> tests;
     tests.higher.assign(K, Mask{});
     tests.lower.assign(K, Mask{});
-    SmallBuffer<Value, kSmallCells> indicator_H(K, Value{});
-    SmallBuffer<Value, kSmallCells> indicator_L(K, Value{});
-    SmallBuffer<Value, kSmallCells> cellIndicator(K, Value{});
+    LaneBuffer<Lanes, Value, kSmallCells> indicator_H(K, Value{});
+    LaneBuffer<Lanes, Value, kSmallCells> indicator_L(K, Value{});
+    LaneBuffer<Lanes, Value, kSmallCells> cellIndicator(K, Value{});
     Mask occur_H{};
     Mask occur_L{};
     for (std::size_t l = 0; l < K; ++l) {
@@ -129,8 +131,8 @@ AdjustedTests<Lanes> adjustedTestsOfFit(const LogisticCells<Lanes>& cells,
         const Mask higher = test.score > 0.0;
         tests.higher[l] = significant & higher;
         tests.lower[l] = Lanes::andNot(significant, higher);
-        indicator_H[l] = tests.higher[l] ? Value{} + 1.0 : Value{};
-        indicator_L[l] = tests.lower[l] ? Value{} + 1.0 : Value{};
+        indicator_H[l] = Lanes::select(tests.higher[l], Value{} + 1.0, Value{});
+        indicator_L[l] = Lanes::select(tests.lower[l], Value{} + 1.0, Value{});
         occur_H = occur_H | tests.higher[l];
         occur_L = occur_L | tests.lower[l];
     }
@@ -138,14 +140,14 @@ AdjustedTests<Lanes> adjustedTestsOfFit(const LogisticCells<Lanes>& cells,
     if (Lanes::any(occur_H)) {
         const Value test = ap::groupTest(projection, indicator_H.data(), weights_vect,
                                          residuals_vect.data(), K);
-        tests.test_H = occur_H ? test : Value{};
+        tests.test_H = Lanes::select(occur_H, test, Value{});
     }
     if (Lanes::any(occur_L)) {
         const Value test = ap::groupTest(projection, indicator_L.data(), weights_vect,
                                          residuals_vect.data(), K);
-        tests.test_L = occur_L ? test : Value{};
+        tests.test_L = Lanes::select(occur_L, test, Value{});
     }
-    tests.statistic = tests.test_H > tests.test_L ? tests.test_H : tests.test_L;
+    tests.statistic = Lanes::select(tests.test_H > tests.test_L, tests.test_H, tests.test_L);
     return tests;
 }
 

@@ -21,14 +21,14 @@ typename Lanes::Value epistasisOfFit(const LogisticCells<Lanes>& cells,
     using Value = typename Lanes::Value;
     // A fit driven to fitted values of exactly 0 or 1 stops yielding numbers.
     const typename Lanes::Mask finite = Lanes::finite(dev);
-    if (likelihoodRatio) return finite ? dev : Value{};
+    if (likelihoodRatio) return Lanes::select(finite, dev, Value{});
     Value score{};
     for (std::size_t s = 0; s < cells.K; ++s) {
         const Value mu = fitted_vect[s];
         const Value term = scoreTerm(cells.totals[s], cells.succesfractions[s], mu);
-        score = (mu > 0.0) & (mu < 1.0) ? score + term : score;
+        score = Lanes::select((mu > 0.0) & (mu < 1.0), score + term, score);
     }
-    return finite & Lanes::finite(score) ? score : Value{};
+    return Lanes::select(finite & Lanes::finite(score), score, Value{});
 }
 
 }  // namespace zovek

@@ -39,7 +39,7 @@ class HouseholderProjection {
 
         // A square design needs no reflection for its last column.
         const std::size_t reflections = K_ == P_ ? K_ - 1 : P_;
-        SmallBuffer<Value, kSmallCells> u_vect(K_, Value{});
+        LaneBuffer<Lanes, Value, kSmallCells> u_vect(K_, Value{});
         for (std::size_t c = 0; c < reflections; ++c) {
             Value alphasquared{};
             for (std::size_t i = c; i < K_; ++i)
@@ -52,7 +52,7 @@ class HouseholderProjection {
             for (std::size_t i = c + 1; i < K_; ++i) u_vect[i] = R_mat_[i * P_ + c];
             // The sign opposite to the diagonal entry avoids cancellation in u_c.
             const Mask nonPositive = Relement <= 0.0;
-            u_vect[c] = nonPositive ? Relement - alphanorm : Relement + alphanorm;
+            u_vect[c] = Lanes::select(nonPositive, Relement - alphanorm, Relement + alphanorm);
             const Value halfunormsquared = alphanorm * (alphanorm + Lanes::abs(Relement));
 
             for (std::size_t j = c + 1; j < P_; ++j) {
@@ -61,14 +61,15 @@ class HouseholderProjection {
                 const Value factor = dot / halfunormsquared;
                 for (std::size_t i = c; i < K_; ++i) {
                     Value& entry = R_mat_[i * P_ + j];
-                    entry = reflect ? entry - factor * u_vect[i] : entry;
+                    entry = Lanes::select(reflect, entry - factor * u_vect[i], entry);
                 }
             }
             Value& diagonal = R_mat_[c * P_ + c];
-            diagonal = reflect ? (nonPositive ? alphanorm : -alphanorm) : diagonal;
+            diagonal =
+                Lanes::select(reflect, Lanes::select(nonPositive, alphanorm, -alphanorm), diagonal);
             for (std::size_t i = c + 1; i < K_; ++i) {
                 Value& entry = R_mat_[i * P_ + c];
-                entry = reflect ? Value{} : entry;
+                entry = Lanes::select(reflect, Value{}, entry);
             }
 
             for (std::size_t r = 0; r < K_; ++r) {
@@ -77,7 +78,7 @@ class HouseholderProjection {
                 const Value factor = dot / halfunormsquared;
                 for (std::size_t i = c; i < K_; ++i) {
                     Value& entry = Q_mat_[r * K_ + i];
-                    entry = reflect ? entry - factor * u_vect[i] : entry;
+                    entry = Lanes::select(reflect, entry - factor * u_vect[i], entry);
                 }
             }
         }
@@ -87,7 +88,7 @@ class HouseholderProjection {
     /// vect − X β, β the weighted least-squares coefficients of `vect` on the columns.
     void orthogonalPart(const Value* vect, Value* ortho_vect) const {
         // β = R⁻¹ Q₁ᵀ √W vect, Q₁ the first P columns of Q.
-        SmallBuffer<Value, kLogisticInlineColumns> betaextra_vect(P_, Value{});
+        LaneBuffer<Lanes, Value, kLogisticInlineColumns> betaextra_vect(P_, Value{});
         for (std::size_t i = 0; i < P_; ++i) {
             Value projected{};
             for (std::size_t s = 0; s < K_; ++s) {
@@ -111,10 +112,10 @@ class HouseholderProjection {
   private:
     std::size_t K_;  // design rows (non-empty cells)
     std::size_t P_;  // design columns kept
-    SmallBuffer<double, kSmallCells * kLogisticInlineColumns> X_;  // kept columns
-    SmallBuffer<Value, kSmallCells> sqrtWeights_;
-    SmallBuffer<Value, kSmallCells * kLogisticInlineColumns> R_mat_;  // K × P
-    SmallBuffer<Value, kSmallCells * kSmallCells> Q_mat_;             // K × K
+    LaneBuffer<Lanes, double, kSmallCells * kLogisticInlineColumns> X_;  // kept columns
+    LaneBuffer<Lanes, Value, kSmallCells> sqrtWeights_;
+    LaneBuffer<Lanes, Value, kSmallCells * kLogisticInlineColumns> R_mat_;  // K × P
+    LaneBuffer<Lanes, Value, kSmallCells * kSmallCells> Q_mat_;             // K × K
 };
 
 }  // namespace zovek

@@ -20,16 +20,24 @@ namespace zovek {
 struct ScalarLanes {
     using Value = double;
     using Mask = std::uint8_t;
+    /// Storage of the per-cell and per-column tables: any size.
+    template <typename T, std::size_t N>
+    using Buffer = SmallBuffer<T, N>;
+    static double select(bool mask, double yes, double no) { return mask ? yes : no; }
     static bool any(bool mask) { return mask; }
     static bool none(bool mask) { return !mask; }
     static bool andNot(bool mask, bool without) { return mask && !without; }
     /// `std::exp` and `std::log` of the lanes in `active` (the others are left as they are).
-    static double exp(double x, bool) { return std::exp(x); }
-    static double log(double x, bool) { return std::log(x); }
+    static double exp(double x, bool active) { return active ? std::exp(x) : x; }
+    static double log(double x, bool active) { return active ? std::log(x) : x; }
     static double sqrt(double x) { return std::sqrt(x); }
     static double abs(double x) { return std::fabs(x); }
     static bool finite(double x) { return std::isfinite(x); }
 };
+
+/// The storage of `Lanes` for tables of `T`, inline up to N elements.
+template <class Lanes, typename T, std::size_t N>
+using LaneBuffer = typename Lanes::template Buffer<T, N>;
 
 /// Passes of the fit at most.
 constexpr unsigned kLogisticMaxPasses = 25;
@@ -54,10 +62,10 @@ template <class Lanes>
 struct LogisticFitLanes {
     using Value = typename Lanes::Value;
     using Mask = typename Lanes::Mask;
-    SmallBuffer<Value, kSmallCells> fitted_vect;   ///< μ after the last update
-    SmallBuffer<Value, kSmallCells> linpred_vect;  ///< η after the last update
-    SmallBuffer<Value, kSmallCells> weights_vect;  ///< w of the last pass
-    SmallBuffer<Mask, kLogisticInlineColumns> aliased;  ///< per column: left the model
+    LaneBuffer<Lanes, Value, kSmallCells> fitted_vect;   ///< μ after the last update
+    LaneBuffer<Lanes, Value, kSmallCells> linpred_vect;  ///< η after the last update
+    LaneBuffer<Lanes, Value, kSmallCells> weights_vect;  ///< w of the last pass
+    LaneBuffer<Lanes, Mask, kLogisticInlineColumns> aliased;  ///< per column: left the model
     Value dev{};     ///< residual deviance
     Value passes{};  ///< passes made
 };
@@ -73,7 +81,7 @@ typename Lanes::Value countTimesLog(typename Lanes::Value count, typename Lanes:
                                     typename Lanes::Mask active) {
     using Value = typename Lanes::Value;
     const typename Lanes::Mask counted = count != 0.0;
-    return counted ? count * Lanes::log(value, active & counted) : Value{};
+    return Lanes::select(counted, count * Lanes::log(value, active & counted), Value{});
 }
 
 /// Deviance of the fitted values against the observed proportions.
@@ -120,17 +128,21 @@ void solveWeightedStep(const LogisticDesign& X, const typename Lanes::Value* wei
     using Mask = typename Lanes::Mask;
     const std::size_t P = X.cols;
     const std::size_t K = X.rows;
-    SmallBuffer<Value, kLogisticInlineColumns * kLogisticInlineColumns> info(P * P, Value{});
-    SmallBuffer<Value, kLogisticInlineColumns * kLogisticInlineColumns> lower(P * P, Value{});
-    SmallBuffer<Value, kLogisticInlineColumns> diag(P, Value{});
+    LaneBuffer<Lanes, Value, kLogisticInlineColumns * kLogisticInlineColumns> info(P * P, Value{});
+    LaneBuffer<Lanes, Value, kLogisticInlineColumns * kLogisticInlineColumns> lower(P * P, Value{});
+    LaneBuffer<Lanes, Value, kLogisticInlineColumns> diag(P, Value{});
 
+    // A design entry of 0 adds nothing to an information entry: the weights are never negative,
+    // so such a term is +0, and where a weight is NaN the intercept's entry is NaN already and
+    // with it the whole decomposition.
     for (std::size_t s = 0; s < P; ++s) {
         for (std::size_t t = 0; t <= s; ++t) {
             Value entry{};
             for (std::size_t cell = 0; cell < K; ++cell) {
+                if (X.at(cell, s) == 0.0 || X.at(cell, t) == 0.0) continue;
                 entry += X.at(cell, s) * weights[cell] * X.at(cell, t);
             }
-            info[s * P + t] = aliased[s] | aliased[t] ? Value{} : entry;
+            info[s * P + t] = Lanes::select(aliased[s] | aliased[t], Value{}, entry);
         }
     }
 
@@ -138,15 +150,17 @@ void solveWeightedStep(const LogisticDesign& X, const typename Lanes::Value* wei
         for (std::size_t k = 0; k < c; ++k) {
             Value entry = info[c * P + k];
             for (std::size_t m = 0; m < k; ++m) {
-                entry = aliased[m] ? entry : entry - lower[c * P + m] * lower[k * P + m] * diag[m];
+                entry = Lanes::select(aliased[m], entry,
+                                      entry - lower[c * P + m] * lower[k * P + m] * diag[m]);
             }
-            lower[c * P + k] = aliased[c] | aliased[k] ? Value{} : entry / diag[k];
+            lower[c * P + k] = Lanes::select(aliased[c] | aliased[k], Value{}, entry / diag[k]);
         }
         Value pivot = info[c * P + c];
         for (std::size_t k = 0; k < c; ++k) {
-            pivot = aliased[k] ? pivot : pivot - lower[c * P + k] * lower[c * P + k] * diag[k];
+            pivot = Lanes::select(aliased[k], pivot,
+                                  pivot - lower[c * P + k] * lower[c * P + k] * diag[k]);
         }
-        diag[c] = aliased[c] ? Value{} : pivot;
+        diag[c] = Lanes::select(aliased[c], Value{}, pivot);
         // The intercept and the first effect column always stay in the model.
         if (c >= 2) aliased[c] = aliased[c] | (active & (pivot < kAliasedPivot));
     }
@@ -156,19 +170,21 @@ void solveWeightedStep(const LogisticDesign& X, const typename Lanes::Value* wei
         for (std::size_t cell = 0; cell < K; ++cell) {
             entry += X.at(cell, t) * weights[cell] * working[cell];
         }
-        beta[t] = aliased[t] ? Value{} : entry;
+        beta[t] = Lanes::select(aliased[t], Value{}, entry);
     }
     for (std::size_t j = 1; j < P; ++j) {
         for (std::size_t l = 0; l < j; ++l) {
             const Mask skip = aliased[j] | aliased[l];
-            beta[j] = skip ? beta[j] : beta[j] - lower[j * P + l] * beta[l];
+            beta[j] = Lanes::select(skip, beta[j], beta[j] - lower[j * P + l] * beta[l]);
         }
     }
-    for (std::size_t j = 0; j < P; ++j) beta[j] = aliased[j] ? beta[j] : beta[j] / diag[j];
+    for (std::size_t j = 0; j < P; ++j) {
+        beta[j] = Lanes::select(aliased[j], beta[j], beta[j] / diag[j]);
+    }
     for (std::size_t j = P; j-- > 0;) {
         for (std::size_t k = j + 1; k < P; ++k) {
             const Mask skip = aliased[j] | aliased[k];
-            beta[j] = skip ? beta[j] : beta[j] - lower[k * P + j] * beta[k];
+            beta[j] = Lanes::select(skip, beta[j], beta[j] - lower[k * P + j] * beta[k]);
         }
     }
 }
@@ -198,8 +214,8 @@ LogisticFitLanes<Lanes> fitLogisticLanes(const LogisticCells<Lanes>& cells,
     fit.aliased.assign(P, Mask{});
     fit.linpred_vect.assign(K, Lanes::log(A / U, active));
     if (Lanes::none(active)) return fit;
-    SmallBuffer<Value, kSmallCells> working_vect(K, Value{});
-    SmallBuffer<Value, kLogisticInlineColumns> beta_vect(P, Value{});
+    LaneBuffer<Lanes, Value, kSmallCells> working_vect(K, Value{});
+    LaneBuffer<Lanes, Value, kLogisticInlineColumns> beta_vect(P, Value{});
 
     Value devold = lf::nullDeviance(cells, active);
     for (unsigned it = 0;;) {
@@ -207,25 +223,26 @@ LogisticFitLanes<Lanes> fitLogisticLanes(const LogisticCells<Lanes>& cells,
             const Value mu = fit.fitted_vect[s];
             const Value eta = fit.linpred_vect[s];
             const Value y = cells.succesfractions[s];
-            working_vect[s] = mu == 0.0   ? eta - 1.0
-                              : mu == 1.0 ? eta + 1.0
-                                          : eta + (y - mu) / (mu * (1.0 - mu));
-            fit.weights_vect[s] = active ? cells.totals[s] * mu * (1.0 - mu) : fit.weights_vect[s];
+            working_vect[s] = Lanes::select(
+                mu == 0.0, eta - 1.0,
+                Lanes::select(mu == 1.0, eta + 1.0, eta + (y - mu) / (mu * (1.0 - mu))));
+            fit.weights_vect[s] =
+                Lanes::select(active, cells.totals[s] * mu * (1.0 - mu), fit.weights_vect[s]);
         }
         lf::solveWeightedStep<Lanes>(design, fit.weights_vect.data(), working_vect.data(), active,
                                      fit.aliased.data(), beta_vect.data());
         for (std::size_t s = 0; s < K; ++s) {
             Value eta{};
             for (std::size_t t = 0; t < P; ++t) {
-                eta = fit.aliased[t] ? eta : eta + design.at(s, t) * beta_vect[t];
+                eta = Lanes::select(fit.aliased[t], eta, eta + design.at(s, t) * beta_vect[t]);
             }
-            fit.linpred_vect[s] = active ? eta : fit.linpred_vect[s];
+            fit.linpred_vect[s] = Lanes::select(active, eta, fit.linpred_vect[s]);
             const Value mu = 1.0 / (1.0 + Lanes::exp(-eta, active));
-            fit.fitted_vect[s] = active ? mu : fit.fitted_vect[s];
+            fit.fitted_vect[s] = Lanes::select(active, mu, fit.fitted_vect[s]);
         }
         const Value dev = lf::devianceOf(cells, fit.fitted_vect.data(), active);
-        fit.dev = active ? dev : fit.dev;
-        fit.passes = active ? Value{} + (it + 1.0) : fit.passes;
+        fit.dev = Lanes::select(active, dev, fit.dev);
+        fit.passes = Lanes::select(active, Value{} + (it + 1.0), fit.passes);
         const Mask converged =
             Lanes::abs(dev - devold) / (Lanes::abs(dev) + 0.1) < lf::kConvergence;
         active = Lanes::andNot(active, converged);

@@ -59,4 +59,30 @@ private:
     std::size_t size_ = 0;
 };
 
+/// A sequence of at most `Capacity` elements of `T`, always inside the object, with the
+/// interface of `SmallBuffer`. Only the elements in use are ever written: no clearing of the
+/// rest, which for the lane tables of the fast engine (vectors of doubles) would cost more than
+/// the work on them. Holding more than `Capacity` elements is a programming error.
+template <typename T, std::size_t Capacity>
+class InlineBuffer {
+public:
+    InlineBuffer() = default;
+    explicit InlineBuffer(std::size_t size, const T& value = T{}) { assign(size, value); }
+
+    void assign(std::size_t size, const T& value) {
+        size_ = size < Capacity ? size : Capacity;
+        for (std::size_t k = 0; k < size_; ++k) values_[k] = value;
+    }
+
+    std::size_t size() const { return size_; }
+    T* data() { return values_; }
+    const T* data() const { return values_; }
+    T& operator[](std::size_t k) { return values_[k]; }
+    const T& operator[](std::size_t k) const { return values_[k]; }
+
+private:
+    T values_[Capacity];
+    std::size_t size_ = 0;
+};
+
 }  // namespace zovek
