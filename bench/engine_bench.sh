@@ -2,7 +2,11 @@
 # Benchmark of the scan engines, run by hand (not a test): simulated data of 2,000 subjects x
 # 1,000 markers without missing genotypes (binary, continuous and survival traits), a pair maxT
 # with 99 permutations, run by the straightforward engine and by the fast engine.
-#   bench/engine_bench.sh [path/to/bench_engine]     (default: build-bench/bench/bench_engine)
+#   bench/engine_bench.sh [path/to/bench_engine [binary-modes]]
+#                                   (default: build-bench/bench/bench_engine, every section)
+# Then every binary mode besides the one-cell approach (ranking, KIV-like, the classical tests,
+# main-effect adjustment) on 300 markers, both engines side by side with their ratio; the
+# argument binary-modes runs that section alone.
 # Build the program with
 #   cmake -S . -B build-bench -DZOVEK_BUILD_BENCH=ON && cmake --build build-bench --target bench_engine
 #
@@ -21,6 +25,7 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 engine="${1:-$root/build-bench/bench/bench_engine}"
+section="${2:-all}"
 subjects=2000
 markers=1000
 permutations=99
@@ -113,8 +118,49 @@ scalingMarkers() {
     case $1 in binary) echo 1000 ;; continuous) echo 200 ;; esac
 }
 
+# The binary modes besides the one-cell approach, each run by both engines on the first
+# $modeMarkers markers (single thread, pair maxT, 99 permutations), with the result files
+# compared byte for byte.
+modeMarkers=300
+binaryModes=(
+    "ranking H-VS-L|--hlo-mode --hlo-ranking --h-vs-l"
+    "ranking TWO-TESTS|--hlo-mode --hlo-ranking --two-tests"
+    "KIV-like|--kiv-like-mode"
+    "multi-mode|--multi-mode"
+    "association LR|--traditional-mode --association --likelihoodratio"
+    "association score|--traditional-mode --association --score"
+    "epistasis LR|--traditional-mode --epistasis --likelihoodratio"
+    "epistasis score|--traditional-mode --epistasis --score"
+    "adjust co-dominant|--hlo-mode --one-cell-approach --two-tests --adjust-codominant"
+    "adjust additive|--hlo-mode --one-cell-approach --two-tests --adjust-additive"
+)
+binaryModesSection() {
+    echo
+    echo "Binary modes, $modeMarkers markers, 1 thread, fastest of three runs (evaluations per second):"
+    printf "  %-20s %14s %14s %8s %s\n" mode straightforward fast ratio files
+    modeData=$(firstMarkers binary $modeMarkers)
+    for entry in "${binaryModes[@]}"; do
+        label=${entry%%|*}
+        flags=${entry#*|}
+        read -r slow _ < <(timed "$engine" --straightforward --maxT --sequential -d 2 --binary $flags -n 10 \
+            -r 1 -p $permutations --threads 1 -o "$work/mode_slow.txt" "$modeData")
+        read -r fast _ < <(timed "$engine" --maxT --sequential -d 2 --binary $flags -n 10 -r 1 \
+            -p $permutations --threads 1 -o "$work/mode_fast.txt" "$modeData")
+        files=$(cmp -s "$work/mode_slow.txt" "$work/mode_fast.txt" && echo same || echo DIFFERENT)
+        awk -v label="$label" -v m=$modeMarkers -v p=$permutations -v slow="$slow" -v fast="$fast" \
+            -v files="$files" 'BEGIN {
+            evals = m * (m - 1) / 2 * (p + 1)
+            printf "  %-20s %14.3g %14.3g %8.1f %s\n", label, evals / slow, evals / fast, slow / fast, files
+        }'
+    done
+}
+
 echo "zovek scan engines: $subjects subjects, pair maxT, $permutations permutations, $processors processors"
 for type in binary continuous survival; do simulate $type > "$work/$type.txt"; done
+if [ "$section" = binary-modes ]; then
+    binaryModesSection
+    exit 0
+fi
 echo
 printf "%-16s %-10s %5s %8s %7s %9s %14s %14s %9s\n" engine trait markers pairs threads seconds \
     "evals/s/thread" "counts/s/thr" "peak MB"
@@ -122,6 +168,8 @@ for type in binary continuous survival; do
     measure straightforward --straightforward 1 $type "$(straightforwardMarkers $type)"
     measure fast "" 1 $type "$(fastMarkers $type)"
 done
+
+binaryModesSection
 
 echo
 echo "Thread scaling of the fast engine, $scalingPermutations permutations (nearly whole blocks of 64):"
