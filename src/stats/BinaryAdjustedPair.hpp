@@ -42,9 +42,9 @@ template <class Lanes>
 struct AdjustedTests {
     LaneBuffer<Lanes, typename Lanes::Mask, kSmallCells> higher;  ///< per non-empty cell: 'H'
     LaneBuffer<Lanes, typename Lanes::Mask, kSmallCells> lower;   ///< per non-empty cell: 'L'
-    typename Lanes::Value test_H{};
-    typename Lanes::Value test_L{};
-    typename Lanes::Value statistic{};  ///< the larger of test_H and test_L, test_L on a tie
+    typename Lanes::Value test_H;
+    typename Lanes::Value test_L;
+    typename Lanes::Value statistic;  ///< the larger of test_H and test_L, test_L on a tie
 };
 
 namespace adjusted_pair {
@@ -53,19 +53,21 @@ constexpr double kNoInformation = 1e-24;
 
 template <class Lanes>
 struct ScoreTest {
-    typename Lanes::Value score{};
-    typename Lanes::Value info{};
+    typename Lanes::Value score;
+    typename Lanes::Value info;
 };
 
 /// Score and information of adding `indicator` (one 0/1 value per non-empty cell) to the model.
 template <class Lanes>
-ScoreTest<Lanes> indicatorScoreTest(const HouseholderProjection<Lanes>& projection,
+[[gnu::always_inline]] inline ScoreTest<Lanes> indicatorScoreTest(const HouseholderProjection<Lanes>& projection,
                                     const typename Lanes::Value* indicator,
                                     const typename Lanes::Value* weights,
                                     const typename Lanes::Value* residuals, std::size_t K) {
     LaneBuffer<Lanes, typename Lanes::Value, kSmallCells> ortho_vect(K, typename Lanes::Value{});
     projection.orthogonalPart(indicator, ortho_vect.data());
     ScoreTest<Lanes> test;
+    test.score = typename Lanes::Value{};
+    test.info = typename Lanes::Value{};
     for (std::size_t s = 0; s < K; ++s) {
         test.info += ortho_vect[s] * ortho_vect[s] * weights[s];
         test.score += ortho_vect[s] * weights[s] * residuals[s];
@@ -74,7 +76,7 @@ ScoreTest<Lanes> indicatorScoreTest(const HouseholderProjection<Lanes>& projecti
 }
 
 template <class Lanes>
-typename Lanes::Value groupTest(const HouseholderProjection<Lanes>& projection,
+[[gnu::always_inline]] inline typename Lanes::Value groupTest(const HouseholderProjection<Lanes>& projection,
                                 const typename Lanes::Value* indicator,
                                 const typename Lanes::Value* weights,
                                 const typename Lanes::Value* residuals, std::size_t K) {
@@ -91,7 +93,7 @@ typename Lanes::Value groupTest(const HouseholderProjection<Lanes>& projection,
 /// groups. The model is the fit (fitted values `fitted_vect`, weights of the last pass
 /// `weights_vect`) of the `columnCount` design columns listed in `columns`.
 template <class Lanes>
-AdjustedTests<Lanes> adjustedTestsOfFit(const LogisticCells<Lanes>& cells,
+[[gnu::always_inline]] inline AdjustedTests<Lanes> adjustedTestsOfFit(const LogisticCells<Lanes>& cells,
                                         const LogisticDesign& design, const std::uint16_t* columns,
                                         std::size_t columnCount,
                                         const typename Lanes::Value* fitted_vect,
@@ -112,6 +114,8 @@ AdjustedTests<Lanes> adjustedTestsOfFit(const LogisticCells<Lanes>& cells,
     const HouseholderProjection<Lanes> projection(design, columns, columnCount, weights_vect);
 
     AdjustedTests<Lanes> tests;
+    tests.test_H = Value{};
+    tests.test_L = Value{};
     tests.higher.assign(K, Mask{});
     tests.lower.assign(K, Mask{});
     LaneBuffer<Lanes, Value, kSmallCells> indicator_H(K, Value{});

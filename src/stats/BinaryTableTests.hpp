@@ -24,7 +24,7 @@ inline double totalsEntropyTerm(std::uint64_t affected, std::uint64_t unaffected
 /// A cell's term of the score statistic: n × (y − μ)² / (μ × (1 − μ)), on doubles or on
 /// vectors of them (one cell of several tables).
 template <typename Value>
-Value scoreTerm(double n, Value y, Value mu) {
+[[gnu::always_inline]] inline Value scoreTerm(double n, Value y, Value mu) {
     return n * ((y - mu) * (y - mu)) / (mu * (1.0 - mu));
 }
 

@@ -53,8 +53,8 @@ struct LogisticCells {
     const Value* unaffected = nullptr;
     const Value* succesfractions = nullptr;  ///< affected / total
     const double* totals = nullptr;
-    Value affected_amount{};
-    Value unaffected_amount{};
+    Value affected_amount;  ///< set by the maker, as every member
+    Value unaffected_amount;
 };
 
 /// Where the fit of every lane stands: after the fit, the values of each lane's last pass.
@@ -66,8 +66,8 @@ struct LogisticFitLanes {
     LaneBuffer<Lanes, Value, kSmallCells> linpred_vect;  ///< η after the last update
     LaneBuffer<Lanes, Value, kSmallCells> weights_vect;  ///< w of the last pass
     LaneBuffer<Lanes, Mask, kLogisticInlineColumns> aliased;  ///< per column: left the model
-    Value dev{};     ///< residual deviance
-    Value passes{};  ///< passes made
+    Value dev;     ///< residual deviance
+    Value passes;  ///< passes made
 };
 
 namespace logistic_fit {
@@ -77,7 +77,7 @@ constexpr double kConvergence = 1e-8;
 
 /// count × ln(value), or 0 when the count is 0, lane by lane.
 template <class Lanes>
-typename Lanes::Value countTimesLog(typename Lanes::Value count, typename Lanes::Value value,
+[[gnu::always_inline]] inline typename Lanes::Value countTimesLog(typename Lanes::Value count, typename Lanes::Value value,
                                     typename Lanes::Mask active) {
     using Value = typename Lanes::Value;
     const typename Lanes::Mask counted = count != 0.0;
@@ -86,7 +86,7 @@ typename Lanes::Value countTimesLog(typename Lanes::Value count, typename Lanes:
 
 /// Deviance of the fitted values against the observed proportions.
 template <class Lanes>
-typename Lanes::Value devianceOf(const LogisticCells<Lanes>& cells,
+[[gnu::always_inline]] inline typename Lanes::Value devianceOf(const LogisticCells<Lanes>& cells,
                                  const typename Lanes::Value* fitted,
                                  typename Lanes::Mask active) {
     typename Lanes::Value sum{};
@@ -101,7 +101,7 @@ typename Lanes::Value devianceOf(const LogisticCells<Lanes>& cells,
 
 /// Deviance of the intercept-only model.
 template <class Lanes>
-typename Lanes::Value nullDeviance(const LogisticCells<Lanes>& cells,
+[[gnu::always_inline]] inline typename Lanes::Value nullDeviance(const LogisticCells<Lanes>& cells,
                                    typename Lanes::Mask active) {
     typename Lanes::Value cellTerms{};
     for (std::size_t s = 0; s < cells.K; ++s) {
@@ -121,7 +121,7 @@ typename Lanes::Value nullDeviance(const LogisticCells<Lanes>& cells,
 /// still in the model, by info = L D Lᵀ. Marks the columns found aliased in the lanes of
 /// `active`. A column aliased in a lane takes no part there: its entries are 0.
 template <class Lanes>
-void solveWeightedStep(const LogisticDesign& X, const typename Lanes::Value* weights,
+[[gnu::always_inline]] inline void solveWeightedStep(const LogisticDesign& X, const typename Lanes::Value* weights,
                        const typename Lanes::Value* working, typename Lanes::Mask active,
                        typename Lanes::Mask* aliased, typename Lanes::Value* beta) {
     using Value = typename Lanes::Value;
@@ -196,7 +196,7 @@ void solveWeightedStep(const LogisticDesign& X, const typename Lanes::Value* wei
 /// 0.1), falls below 1e-8, or after 25 passes. A column from the third on whose pivot falls
 /// below 1e-12 is aliased with earlier ones and leaves the lane's model for the rest of its fit.
 template <class Lanes>
-LogisticFitLanes<Lanes> fitLogisticLanes(const LogisticCells<Lanes>& cells,
+[[gnu::always_inline]] inline LogisticFitLanes<Lanes> fitLogisticLanes(const LogisticCells<Lanes>& cells,
                                          const LogisticDesign& design,
                                          typename Lanes::Mask active) {
     using Value = typename Lanes::Value;
@@ -209,6 +209,8 @@ LogisticFitLanes<Lanes> fitLogisticLanes(const LogisticCells<Lanes>& cells,
     const Value N = A + U;
 
     LogisticFitLanes<Lanes> fit;
+    fit.dev = Value{};
+    fit.passes = Value{};
     fit.fitted_vect.assign(K, A / N);
     fit.weights_vect.assign(K, Value{});
     fit.aliased.assign(P, Mask{});

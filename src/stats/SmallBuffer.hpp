@@ -67,18 +67,20 @@ template <typename T, std::size_t Capacity>
 class InlineBuffer {
 public:
     InlineBuffer() = default;
-    explicit InlineBuffer(std::size_t size, const T& value = T{}) { assign(size, value); }
+    [[gnu::always_inline]] explicit InlineBuffer(std::size_t size, const T& value = T{}) {
+        assign(size, value);
+    }
 
-    void assign(std::size_t size, const T& value) {
+    [[gnu::always_inline]] void assign(std::size_t size, const T& value) {
         size_ = size < Capacity ? size : Capacity;
         for (std::size_t k = 0; k < size_; ++k) values_[k] = value;
     }
 
-    std::size_t size() const { return size_; }
-    T* data() { return values_; }
-    const T* data() const { return values_; }
-    T& operator[](std::size_t k) { return values_[k]; }
-    const T& operator[](std::size_t k) const { return values_[k]; }
+    [[gnu::always_inline]] std::size_t size() const { return size_; }
+    [[gnu::always_inline]] T* data() { return values_; }
+    [[gnu::always_inline]] const T* data() const { return values_; }
+    [[gnu::always_inline]] T& operator[](std::size_t k) { return values_[k]; }
+    [[gnu::always_inline]] const T& operator[](std::size_t k) const { return values_[k]; }
 
 private:
     T values_[Capacity];
