@@ -59,10 +59,9 @@ struct ScoreTest {
 
 /// Score and information of adding `indicator` (one 0/1 value per non-empty cell) to the model.
 template <class Lanes>
-[[gnu::always_inline]] inline ScoreTest<Lanes> indicatorScoreTest(const HouseholderProjection<Lanes>& projection,
-                                    const typename Lanes::Value* indicator,
-                                    const typename Lanes::Value* weights,
-                                    const typename Lanes::Value* residuals, std::size_t K) {
+[[gnu::always_inline]] inline ScoreTest<Lanes> indicatorScoreTest(
+    const HouseholderProjection<Lanes>& projection, const typename Lanes::Value* indicator,
+    const typename Lanes::Value* weights, const typename Lanes::Value* residuals, std::size_t K) {
     LaneBuffer<Lanes, typename Lanes::Value, kSmallCells> ortho_vect(K, typename Lanes::Value{});
     projection.orthogonalPart(indicator, ortho_vect.data());
     ScoreTest<Lanes> test;
@@ -76,10 +75,9 @@ template <class Lanes>
 }
 
 template <class Lanes>
-[[gnu::always_inline]] inline typename Lanes::Value groupTest(const HouseholderProjection<Lanes>& projection,
-                                const typename Lanes::Value* indicator,
-                                const typename Lanes::Value* weights,
-                                const typename Lanes::Value* residuals, std::size_t K) {
+[[gnu::always_inline]] inline typename Lanes::Value groupTest(
+    const HouseholderProjection<Lanes>& projection, const typename Lanes::Value* indicator,
+    const typename Lanes::Value* weights, const typename Lanes::Value* residuals, std::size_t K) {
     const ScoreTest<Lanes> test = indicatorScoreTest(projection, indicator, weights, residuals, K);
     const typename Lanes::Value value = test.score * test.score / test.info;
     return Lanes::select((test.info > kNoInformation) & Lanes::finite(value), value,
@@ -93,12 +91,10 @@ template <class Lanes>
 /// groups. The model is the fit (fitted values `fitted_vect`, weights of the last pass
 /// `weights_vect`) of the `columnCount` design columns listed in `columns`.
 template <class Lanes>
-[[gnu::always_inline]] inline AdjustedTests<Lanes> adjustedTestsOfFit(const LogisticCells<Lanes>& cells,
-                                        const LogisticDesign& design, const std::uint16_t* columns,
-                                        std::size_t columnCount,
-                                        const typename Lanes::Value* fitted_vect,
-                                        const typename Lanes::Value* weights_vect,
-                                        std::uint16_t minGroupSize, double criticalValue) {
+[[gnu::always_inline]] inline AdjustedTests<Lanes> adjustedTestsOfFit(
+    const LogisticCells<Lanes>& cells, const LogisticDesign& design, const std::uint16_t* columns,
+    std::size_t columnCount, const typename Lanes::Value* fitted_vect,
+    const typename Lanes::Value* weights_vect, std::uint16_t minGroupSize, double criticalValue) {
     using Value = typename Lanes::Value;
     using Mask = typename Lanes::Mask;
     namespace ap = adjusted_pair;
@@ -106,10 +102,10 @@ template <class Lanes>
     LaneBuffer<Lanes, Value, kSmallCells> residuals_vect(K, Value{});
     for (std::size_t s = 0; s < K; ++s) {
         const Value mu = fitted_vect[s];
-        residuals_vect[s] = Lanes::select(
-            mu == 1.0, Value{} + 1.0,
-            Lanes::select(mu == 0.0, Value{} - 1.0,
-                          (cells.succesfractions[s] - mu) / (mu * (1.0 - mu))));
+        residuals_vect[s] =
+            Lanes::select(mu == 1.0, Value{} + 1.0,
+                          Lanes::select(mu == 0.0, Value{} - 1.0,
+                                        (cells.succesfractions[s] - mu) / (mu * (1.0 - mu))));
     }
     const HouseholderProjection<Lanes> projection(design, columns, columnCount, weights_vect);
 
@@ -142,13 +138,13 @@ template <class Lanes>
     }
 
     if (Lanes::any(occur_H)) {
-        const Value test = ap::groupTest(projection, indicator_H.data(), weights_vect,
-                                         residuals_vect.data(), K);
+        const Value test =
+            ap::groupTest(projection, indicator_H.data(), weights_vect, residuals_vect.data(), K);
         tests.test_H = Lanes::select(occur_H, test, Value{});
     }
     if (Lanes::any(occur_L)) {
-        const Value test = ap::groupTest(projection, indicator_L.data(), weights_vect,
-                                         residuals_vect.data(), K);
+        const Value test =
+            ap::groupTest(projection, indicator_L.data(), weights_vect, residuals_vect.data(), K);
         tests.test_L = Lanes::select(occur_L, test, Value{});
     }
     tests.statistic = Lanes::select(tests.test_H > tests.test_L, tests.test_H, tests.test_L);

@@ -15,9 +15,9 @@ double epistasisStatistic(const BinaryCellCounts& cells, bool likelihoodRatio);
 /// The epistasis statistic of every lane from its fit of the main-effect model to `cells`: the
 /// fitted values `fitted_vect` and the residual deviance `dev`.
 template <class Lanes>
-[[gnu::always_inline]] inline typename Lanes::Value epistasisOfFit(const LogisticCells<Lanes>& cells,
-                                     const typename Lanes::Value* fitted_vect,
-                                     typename Lanes::Value dev, bool likelihoodRatio) {
+[[gnu::always_inline]] inline typename Lanes::Value epistasisOfFit(
+    const LogisticCells<Lanes>& cells, const typename Lanes::Value* fitted_vect,
+    typename Lanes::Value dev, bool likelihoodRatio) {
     using Value = typename Lanes::Value;
     // A fit driven to fitted values of exactly 0 or 1 stops yielding numbers.
     const typename Lanes::Mask finite = Lanes::finite(dev);

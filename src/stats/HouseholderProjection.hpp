@@ -21,8 +21,9 @@ class HouseholderProjection {
   public:
     /// Decomposes the weighted design over the `columnCount` columns listed in `columns`; the
     /// design has one row per weight (at least `columnCount` rows).
-    [[gnu::always_inline]] HouseholderProjection(const LogisticDesign& design, const std::uint16_t* columns,
-                          std::size_t columnCount, const Value* weights)
+    [[gnu::always_inline]] HouseholderProjection(const LogisticDesign& design,
+                                                 const std::uint16_t* columns,
+                                                 std::size_t columnCount, const Value* weights)
         : K_(design.rows), P_(columnCount) {
         X_.assign(K_ * P_, 0.0);
         sqrtWeights_.assign(K_, Value{});

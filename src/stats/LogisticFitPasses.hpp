@@ -62,12 +62,12 @@ template <class Lanes>
 struct LogisticFitLanes {
     using Value = typename Lanes::Value;
     using Mask = typename Lanes::Mask;
-    LaneBuffer<Lanes, Value, kSmallCells> fitted_vect;   ///< μ after the last update
-    LaneBuffer<Lanes, Value, kSmallCells> linpred_vect;  ///< η after the last update
-    LaneBuffer<Lanes, Value, kSmallCells> weights_vect;  ///< w of the last pass
+    LaneBuffer<Lanes, Value, kSmallCells> fitted_vect;        ///< μ after the last update
+    LaneBuffer<Lanes, Value, kSmallCells> linpred_vect;       ///< η after the last update
+    LaneBuffer<Lanes, Value, kSmallCells> weights_vect;       ///< w of the last pass
     LaneBuffer<Lanes, Mask, kLogisticInlineColumns> aliased;  ///< per column: left the model
-    Value dev;     ///< residual deviance
-    Value passes;  ///< passes made
+    Value dev;                                                ///< residual deviance
+    Value passes;                                             ///< passes made
 };
 
 namespace logistic_fit {
@@ -77,8 +77,9 @@ constexpr double kConvergence = 1e-8;
 
 /// count × ln(value), or 0 when the count is 0, lane by lane.
 template <class Lanes>
-[[gnu::always_inline]] inline typename Lanes::Value countTimesLog(typename Lanes::Value count, typename Lanes::Value value,
-                                    typename Lanes::Mask active) {
+[[gnu::always_inline]] inline typename Lanes::Value countTimesLog(typename Lanes::Value count,
+                                                                  typename Lanes::Value value,
+                                                                  typename Lanes::Mask active) {
     using Value = typename Lanes::Value;
     const typename Lanes::Mask counted = count != 0.0;
     return Lanes::select(counted, count * Lanes::log(value, active & counted), Value{});
@@ -87,8 +88,8 @@ template <class Lanes>
 /// Deviance of the fitted values against the observed proportions.
 template <class Lanes>
 [[gnu::always_inline]] inline typename Lanes::Value devianceOf(const LogisticCells<Lanes>& cells,
-                                 const typename Lanes::Value* fitted,
-                                 typename Lanes::Mask active) {
+                                                               const typename Lanes::Value* fitted,
+                                                               typename Lanes::Mask active) {
     typename Lanes::Value sum{};
     for (std::size_t s = 0; s < cells.K; ++s) {
         const auto y = cells.succesfractions[s];
@@ -102,7 +103,7 @@ template <class Lanes>
 /// Deviance of the intercept-only model.
 template <class Lanes>
 [[gnu::always_inline]] inline typename Lanes::Value nullDeviance(const LogisticCells<Lanes>& cells,
-                                   typename Lanes::Mask active) {
+                                                                 typename Lanes::Mask active) {
     typename Lanes::Value cellTerms{};
     for (std::size_t s = 0; s < cells.K; ++s) {
         const auto y = cells.succesfractions[s];
@@ -121,9 +122,12 @@ template <class Lanes>
 /// still in the model, by info = L D Lᵀ. Marks the columns found aliased in the lanes of
 /// `active`. A column aliased in a lane takes no part there: its entries are 0.
 template <class Lanes>
-[[gnu::always_inline]] inline void solveWeightedStep(const LogisticDesign& X, const typename Lanes::Value* weights,
-                       const typename Lanes::Value* working, typename Lanes::Mask active,
-                       typename Lanes::Mask* aliased, typename Lanes::Value* beta) {
+[[gnu::always_inline]] inline void solveWeightedStep(const LogisticDesign& X,
+                                                     const typename Lanes::Value* weights,
+                                                     const typename Lanes::Value* working,
+                                                     typename Lanes::Mask active,
+                                                     typename Lanes::Mask* aliased,
+                                                     typename Lanes::Value* beta) {
     using Value = typename Lanes::Value;
     using Mask = typename Lanes::Mask;
     const std::size_t P = X.cols;
@@ -192,13 +196,13 @@ template <class Lanes>
 }  // namespace logistic_fit
 
 /// Fits the design (at least two columns) to the tables of the lanes in `active`. Starts from
-/// the overall proportion; a lane stops when the relative change of its deviance, |dev − devold| / (|dev| +
-/// 0.1), falls below 1e-8, or after 25 passes. A column from the third on whose pivot falls
-/// below 1e-12 is aliased with earlier ones and leaves the lane's model for the rest of its fit.
+/// the overall proportion; a lane stops when the relative change of its deviance, |dev − devold| /
+/// (|dev| + 0.1), falls below 1e-8, or after 25 passes. A column from the third on whose pivot
+/// falls below 1e-12 is aliased with earlier ones and leaves the lane's model for the rest of its
+/// fit.
 template <class Lanes>
-[[gnu::always_inline]] inline LogisticFitLanes<Lanes> fitLogisticLanes(const LogisticCells<Lanes>& cells,
-                                         const LogisticDesign& design,
-                                         typename Lanes::Mask active) {
+[[gnu::always_inline]] inline LogisticFitLanes<Lanes> fitLogisticLanes(
+    const LogisticCells<Lanes>& cells, const LogisticDesign& design, typename Lanes::Mask active) {
     using Value = typename Lanes::Value;
     using Mask = typename Lanes::Mask;
     namespace lf = logistic_fit;

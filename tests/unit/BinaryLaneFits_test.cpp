@@ -91,15 +91,24 @@ struct FitCase {
 // A mild table that converges in a few passes beside one that does not: perfect separation
 // (cells of one status only), an aliased column (cells on the diagonal only), an empty cell.
 const std::vector<FitCase> kFitCases = {
-    {"mild beside separated", 3, 3,
+    {"mild beside separated",
+     3,
+     3,
      {{40, 20}, {30, 15}, {5, 5}, {30, 20}, {25, 10}, {6, 4}, {8, 2}, {4, 3}, {1, 2}},
      {{60, 0}, {45, 0}, {10, 0}, {50, 0}, {0, 35}, {0, 10}, {0, 10}, {0, 7}, {0, 3}}},
-    {"mild beside nearly separated", 2, 3,
+    {"mild beside nearly separated",
+     2,
+     3,
      {{20, 10}, {15, 15}, {10, 12}, {12, 6}, {9, 9}, {4, 8}},
      {{30, 0}, {29, 1}, {22, 0}, {0, 18}, {1, 17}, {0, 12}}},
-    {"diagonal cells: an aliased column", 2, 2, {{30, 10}, {0, 0}, {0, 0}, {12, 20}},
+    {"diagonal cells: an aliased column",
+     2,
+     2,
+     {{30, 10}, {0, 0}, {0, 0}, {12, 20}},
      {{39, 1}, {0, 0}, {0, 0}, {2, 30}}},
-    {"an empty inner cell", 3, 3,
+    {"an empty inner cell",
+     3,
+     3,
      {{20, 20}, {10, 15}, {3, 2}, {15, 10}, {0, 0}, {4, 4}, {2, 3}, {5, 1}, {2, 2}},
      {{40, 0}, {25, 0}, {5, 0}, {25, 0}, {0, 0}, {8, 0}, {0, 5}, {0, 6}, {0, 4}}},
 };
@@ -125,8 +134,7 @@ TEST(BinaryLaneFits, EachLaneStopsAtItsOwnPassWithTheBitsOfItsOwnFit) {
                 EXPECT_EQ(kept, one.columns.size()) << what;
                 for (std::size_t s = 0; s < table.size(); ++s) {
                     EXPECT_TRUE(sameBits(lanes.fitted_vect[s][lane], one.fitted_vect[s])) << what;
-                    EXPECT_TRUE(sameBits(lanes.weights_vect[s][lane], one.weights_vect[s]))
-                        << what;
+                    EXPECT_TRUE(sameBits(lanes.weights_vect[s][lane], one.weights_vect[s])) << what;
                 }
                 for (const bool likelihoodRatio : {true, false}) {
                     const Pair both = epistasisOfFit(tables.cells, lanes.fitted_vect.data(),
@@ -221,8 +229,8 @@ class BinaryLaneKernelFixtures : public ::testing::Test {
 
     // Every kernel version against the statistic on every lane, for the pairs (0, 1), (1, 0)
     // and (0, 0) (identical markers: aliased columns in every lane).
-    void expectKernelsMatch(const std::vector<Trait>& lanes, const std::string& what,
-                            bool adjusted, bool adjustFirst = true, bool adjustSecond = true) {
+    void expectKernelsMatch(const std::vector<Trait>& lanes, const std::string& what, bool adjusted,
+                            bool adjustFirst = true, bool adjustSecond = true) {
         BinaryTraitBlock block(lanes[0].size(), lanes.size());
         for (std::size_t lane = 0; lane < lanes.size(); ++lane) block.setLane(lane, lanes[lane]);
         for (const BinaryKernelIsa isa : kBinaryKernelIsas) {

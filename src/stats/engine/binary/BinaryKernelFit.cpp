@@ -29,7 +29,8 @@ struct FitTable {
     LogisticTable table;
     LogisticDesign design;
 
-    explicit FitTable(const BinaryLaneCells& cells) : table(makeLogisticTable(cells.laneCounts(0))) {
+    explicit FitTable(const BinaryLaneCells& cells)
+        : table(makeLogisticTable(cells.laneCounts(0))) {
         for (std::size_t c = 0; c < cells.cellCount(); ++c) {
             if (cells.subjects[c] == 0) continue;
             cell[K] = c;
@@ -82,7 +83,8 @@ std::uint64_t adjustedStatisticOfLanes(BinaryKernelIsa isa, const BinaryLaneCell
                 aliased = avx2::adjustedLanes(table, cells, minGroupSize, criticalValue, values);
                 break;
             default:
-                aliased = portable::adjustedLanes(table, cells, minGroupSize, criticalValue, values);
+                aliased =
+                    portable::adjustedLanes(table, cells, minGroupSize, criticalValue, values);
                 break;
         }
     }

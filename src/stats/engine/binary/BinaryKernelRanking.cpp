@@ -27,8 +27,8 @@ struct RankedCells {
 
 }  // namespace
 
-void rankingStatisticOfLanes(BinaryKernelIsa isa, const BinaryLaneCells& cells,
-                             double targetParam, bool twoTests, double* out) {
+void rankingStatisticOfLanes(BinaryKernelIsa isa, const BinaryLaneCells& cells, double targetParam,
+                             bool twoTests, double* out) {
     RankedCells ranked;
     for (std::size_t cell = 0; cell < cells.cellCount(); ++cell) {
         if (cells.subjects[cell] == 0) continue;

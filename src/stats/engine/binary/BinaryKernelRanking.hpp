@@ -11,7 +11,7 @@ namespace zovek {
 /// out[lane], lane < cells.lanes: the ranking statistic of the lane with `targetParam`, H
 /// against L (`twoTests` false) or the larger of the two tests; only valid for the lanes that
 /// `oneCellInexactLanes` leaves out.
-void rankingStatisticOfLanes(BinaryKernelIsa isa, const BinaryLaneCells& cells,
-                             double targetParam, bool twoTests, double* out);
+void rankingStatisticOfLanes(BinaryKernelIsa isa, const BinaryLaneCells& cells, double targetParam,
+                             bool twoTests, double* out);
 
 }  // namespace zovek
