@@ -2,6 +2,8 @@
 // tests of their indicator added to a logistic main-effect model, then the H and L groups.
 #pragma once
 
+#include "stats/LaneInline.hpp"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -59,7 +61,7 @@ struct ScoreTest {
 
 /// Score and information of adding `indicator` (one 0/1 value per non-empty cell) to the model.
 template <class Lanes>
-[[gnu::always_inline]] inline ScoreTest<Lanes> indicatorScoreTest(
+ZOVEK_LANE_INLINE ScoreTest<Lanes> indicatorScoreTest(
     const HouseholderProjection<Lanes>& projection, const typename Lanes::Value* indicator,
     const typename Lanes::Value* weights, const typename Lanes::Value* residuals, std::size_t K) {
     LaneBuffer<Lanes, typename Lanes::Value, kSmallCells> ortho_vect(K, typename Lanes::Value{});
@@ -75,7 +77,7 @@ template <class Lanes>
 }
 
 template <class Lanes>
-[[gnu::always_inline]] inline typename Lanes::Value groupTest(
+ZOVEK_LANE_INLINE typename Lanes::Value groupTest(
     const HouseholderProjection<Lanes>& projection, const typename Lanes::Value* indicator,
     const typename Lanes::Value* weights, const typename Lanes::Value* residuals, std::size_t K) {
     const ScoreTest<Lanes> test = indicatorScoreTest(projection, indicator, weights, residuals, K);
@@ -91,7 +93,7 @@ template <class Lanes>
 /// groups. The model is the fit (fitted values `fitted_vect`, weights of the last pass
 /// `weights_vect`) of the `columnCount` design columns listed in `columns`.
 template <class Lanes>
-[[gnu::always_inline]] inline AdjustedTests<Lanes> adjustedTestsOfFit(
+ZOVEK_LANE_INLINE AdjustedTests<Lanes> adjustedTestsOfFit(
     const LogisticCells<Lanes>& cells, const LogisticDesign& design, const std::uint16_t* columns,
     std::size_t columnCount, const typename Lanes::Value* fitted_vect,
     const typename Lanes::Value* weights_vect, std::uint16_t minGroupSize, double criticalValue) {

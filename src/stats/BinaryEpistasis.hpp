@@ -2,6 +2,8 @@
 // with the main effects of the two markers only.
 #pragma once
 
+#include "stats/LaneInline.hpp"
+
 #include "stats/BinaryCellCounts.hpp"
 #include "stats/BinaryTableTests.hpp"
 #include "stats/LogisticFitPasses.hpp"
@@ -15,7 +17,7 @@ double epistasisStatistic(const BinaryCellCounts& cells, bool likelihoodRatio);
 /// The epistasis statistic of every lane from its fit of the main-effect model to `cells`: the
 /// fitted values `fitted_vect` and the residual deviance `dev`.
 template <class Lanes>
-[[gnu::always_inline]] inline typename Lanes::Value epistasisOfFit(
+ZOVEK_LANE_INLINE typename Lanes::Value epistasisOfFit(
     const LogisticCells<Lanes>& cells, const typename Lanes::Value* fitted_vect,
     typename Lanes::Value dev, bool likelihoodRatio) {
     using Value = typename Lanes::Value;

@@ -2,6 +2,8 @@
 // (Pearson) chi-square of association, and the terms they share with the logistic fits.
 #pragma once
 
+#include "stats/LaneInline.hpp"
+
 #include <cmath>
 #include <cstdint>
 
@@ -24,7 +26,7 @@ inline double totalsEntropyTerm(std::uint64_t affected, std::uint64_t unaffected
 /// A cell's term of the score statistic: n × (y − μ)² / (μ × (1 − μ)), on doubles or on
 /// vectors of them (one cell of several tables).
 template <typename Value>
-[[gnu::always_inline]] inline Value scoreTerm(double n, Value y, Value mu) {
+ZOVEK_LANE_INLINE Value scoreTerm(double n, Value y, Value mu) {
     return n * ((y - mu) * (y - mu)) / (mu * (1.0 - mu));
 }
 

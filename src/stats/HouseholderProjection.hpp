@@ -4,6 +4,8 @@
 // every lane making the operations of the one-table decomposition in the same order.
 #pragma once
 
+#include "stats/LaneInline.hpp"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -21,7 +23,7 @@ class HouseholderProjection {
   public:
     /// Decomposes the weighted design over the `columnCount` columns listed in `columns`; the
     /// design has one row per weight (at least `columnCount` rows).
-    [[gnu::always_inline]] HouseholderProjection(const LogisticDesign& design,
+    ZOVEK_LANE_INLINE HouseholderProjection(const LogisticDesign& design,
                                                  const std::uint16_t* columns,
                                                  std::size_t columnCount, const Value* weights)
         : K_(design.rows), P_(columnCount) {
@@ -87,7 +89,7 @@ class HouseholderProjection {
 
     /// The part of `vect` (one value per design row) that the columns do not explain:
     /// vect − X β, β the weighted least-squares coefficients of `vect` on the columns.
-    [[gnu::always_inline]] void orthogonalPart(const Value* vect, Value* ortho_vect) const {
+    ZOVEK_LANE_INLINE void orthogonalPart(const Value* vect, Value* ortho_vect) const {
         // β = R⁻¹ Q₁ᵀ √W vect, Q₁ the first P columns of Q.
         LaneBuffer<Lanes, Value, kLogisticInlineColumns> betaextra_vect(P_, Value{});
         for (std::size_t i = 0; i < P_; ++i) {

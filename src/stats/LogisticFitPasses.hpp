@@ -5,6 +5,8 @@
 // converged keeps the values of its last pass while the others go on.
 #pragma once
 
+#include "stats/LaneInline.hpp"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -77,7 +79,7 @@ constexpr double kConvergence = 1e-8;
 
 /// count × ln(value), or 0 when the count is 0, lane by lane.
 template <class Lanes>
-[[gnu::always_inline]] inline typename Lanes::Value countTimesLog(typename Lanes::Value count,
+ZOVEK_LANE_INLINE typename Lanes::Value countTimesLog(typename Lanes::Value count,
                                                                   typename Lanes::Value value,
                                                                   typename Lanes::Mask active) {
     using Value = typename Lanes::Value;
@@ -87,7 +89,7 @@ template <class Lanes>
 
 /// Deviance of the fitted values against the observed proportions.
 template <class Lanes>
-[[gnu::always_inline]] inline typename Lanes::Value devianceOf(const LogisticCells<Lanes>& cells,
+ZOVEK_LANE_INLINE typename Lanes::Value devianceOf(const LogisticCells<Lanes>& cells,
                                                                const typename Lanes::Value* fitted,
                                                                typename Lanes::Mask active) {
     typename Lanes::Value sum{};
@@ -102,7 +104,7 @@ template <class Lanes>
 
 /// Deviance of the intercept-only model.
 template <class Lanes>
-[[gnu::always_inline]] inline typename Lanes::Value nullDeviance(const LogisticCells<Lanes>& cells,
+ZOVEK_LANE_INLINE typename Lanes::Value nullDeviance(const LogisticCells<Lanes>& cells,
                                                                  typename Lanes::Mask active) {
     typename Lanes::Value cellTerms{};
     for (std::size_t s = 0; s < cells.K; ++s) {
@@ -122,7 +124,7 @@ template <class Lanes>
 /// still in the model, by info = L D Lᵀ. Marks the columns found aliased in the lanes of
 /// `active`. A column aliased in a lane takes no part there: its entries are 0.
 template <class Lanes>
-[[gnu::always_inline]] inline void solveWeightedStep(const LogisticDesign& X,
+ZOVEK_LANE_INLINE void solveWeightedStep(const LogisticDesign& X,
                                                      const typename Lanes::Value* weights,
                                                      const typename Lanes::Value* working,
                                                      typename Lanes::Mask active,
@@ -201,7 +203,7 @@ template <class Lanes>
 /// falls below 1e-12 is aliased with earlier ones and leaves the lane's model for the rest of its
 /// fit.
 template <class Lanes>
-[[gnu::always_inline]] inline LogisticFitLanes<Lanes> fitLogisticLanes(
+ZOVEK_LANE_INLINE LogisticFitLanes<Lanes> fitLogisticLanes(
     const LogisticCells<Lanes>& cells, const LogisticDesign& design, typename Lanes::Mask active) {
     using Value = typename Lanes::Value;
     using Mask = typename Lanes::Mask;

@@ -3,6 +3,8 @@
 // larger tables, so that the statistics allocate nothing for ordinary markers.
 #pragma once
 
+#include "stats/LaneInline.hpp"
+
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -67,20 +69,20 @@ template <typename T, std::size_t Capacity>
 class InlineBuffer {
 public:
     InlineBuffer() = default;
-    [[gnu::always_inline]] explicit InlineBuffer(std::size_t size, const T& value = T{}) {
+    ZOVEK_LANE_INLINE explicit InlineBuffer(std::size_t size, const T& value = T{}) {
         assign(size, value);
     }
 
-    [[gnu::always_inline]] void assign(std::size_t size, const T& value) {
+    ZOVEK_LANE_INLINE void assign(std::size_t size, const T& value) {
         size_ = size < Capacity ? size : Capacity;
         for (std::size_t k = 0; k < size_; ++k) values_[k] = value;
     }
 
-    [[gnu::always_inline]] std::size_t size() const { return size_; }
-    [[gnu::always_inline]] T* data() { return values_; }
-    [[gnu::always_inline]] const T* data() const { return values_; }
-    [[gnu::always_inline]] T& operator[](std::size_t k) { return values_[k]; }
-    [[gnu::always_inline]] const T& operator[](std::size_t k) const { return values_[k]; }
+    ZOVEK_LANE_INLINE std::size_t size() const { return size_; }
+    ZOVEK_LANE_INLINE T* data() { return values_; }
+    ZOVEK_LANE_INLINE const T* data() const { return values_; }
+    ZOVEK_LANE_INLINE T& operator[](std::size_t k) { return values_[k]; }
+    ZOVEK_LANE_INLINE const T& operator[](std::size_t k) const { return values_[k]; }
 
 private:
     T values_[Capacity];
