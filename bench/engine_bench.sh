@@ -4,7 +4,7 @@
 # pair maxT with 99 permutations, run by the straightforward engine and by the fast engine; and a
 # single-marker survival maxT of 150 markers with 99 and 9,999 permutations, where the statistic
 # is 0 and only the engines' own costs remain.
-#   bench/engine_bench.sh [--only engines|scan|threads|wide|minp] [path/to/bench_engine]
+#   bench/engine_bench.sh [--only engines|scan|threads|wide|minp|modes] [path/to/bench_engine]
 #                                   (default: build-bench/bench/bench_engine, every section)
 # ZOVEK_BENCH_TYPES="survival multi" limits the engines section to some data types (default all
 # four; PLINK needs binary and continuous).
@@ -34,6 +34,9 @@
 # (uptime) is printed before and after.
 # Section "wide": markers with five genotype codes, every data type, the straightforward and
 # the fast engine run in turn.
+# Section "modes": every binary mode besides the one-cell approach (ranking, KIV-like, the
+# classical tests, main-effect adjustment) on 300 markers, both engines side by side with their
+# ratio.
 # Section "minp": minP and margP against maxT on the same data (one and eight threads), and the
 # peak memory of the three at 10,000 subjects x 999 permutations.
 set -euo pipefail
@@ -258,6 +261,43 @@ if ! section engines; then
 else
 echo "zovek scan engines: $subjects subjects, pair maxT, $permutations permutations, $processors processors"
 for type in $types; do simulate $type > "$work/$type.txt"; done
+# The binary modes besides the one-cell approach, each run by both engines on the first
+# $modeMarkers markers (single thread, pair maxT, 99 permutations), with the result files
+# compared byte for byte.
+modeMarkers=300
+binaryModes=(
+    "ranking H-VS-L|--hlo-mode --hlo-ranking --h-vs-l"
+    "ranking TWO-TESTS|--hlo-mode --hlo-ranking --two-tests"
+    "KIV-like|--kiv-like-mode"
+    "multi-mode|--multi-mode"
+    "association LR|--traditional-mode --association --likelihoodratio"
+    "association score|--traditional-mode --association --score"
+    "epistasis LR|--traditional-mode --epistasis --likelihoodratio"
+    "epistasis score|--traditional-mode --epistasis --score"
+    "adjust co-dominant|--hlo-mode --one-cell-approach --two-tests --adjust-codominant"
+    "adjust additive|--hlo-mode --one-cell-approach --two-tests --adjust-additive"
+)
+binaryModesSection() {
+    echo
+    echo "Binary modes, $modeMarkers markers, 1 thread, fastest of three runs (evaluations per second):"
+    printf "  %-20s %14s %14s %8s %s\n" mode straightforward fast ratio files
+    modeData=$(firstMarkers binary $modeMarkers)
+    for entry in "${binaryModes[@]}"; do
+        label=${entry%%|*}
+        flags=${entry#*|}
+        read -r slow _ < <(timed "$engine" --straightforward --maxT --sequential -d 2 --binary $flags -n 10 \
+            -r 1 -p $permutations --threads 1 -o "$work/mode_slow.txt" "$modeData")
+        read -r fast _ < <(timed "$engine" --maxT --sequential -d 2 --binary $flags -n 10 -r 1 \
+            -p $permutations --threads 1 -o "$work/mode_fast.txt" "$modeData")
+        files=$(cmp -s "$work/mode_slow.txt" "$work/mode_fast.txt" && echo same || echo DIFFERENT)
+        awk -v label="$label" -v m=$modeMarkers -v p=$permutations -v slow="$slow" -v fast="$fast" \
+            -v files="$files" 'BEGIN {
+            evals = m * (m - 1) / 2 * (p + 1)
+            printf "  %-20s %14.3g %14.3g %8.1f %s\n", label, evals / slow, evals / fast, slow / fast, files
+        }'
+    done
+}
+
 echo
 printf "%-16s %-10s %5s %8s %7s %9s %14s %14s %9s\n" engine trait markers pairs threads seconds \
     "evals/s/thread" "counts/s/thr" "peak MB"
@@ -410,6 +450,12 @@ if section minp; then
         done
         echo "$line"
     done
+fi
+
+if section modes; then
+    [ -s "$work/binary.txt" ] || simulate binary > "$work/binary.txt"
+    echo
+    binaryModesSection
 fi
 
 if section wide; then

@@ -27,7 +27,7 @@ double scoreOfTable(const BinaryCellCounts& cells) {
         if (n == 0) continue;
         const double y =
             static_cast<double>(cells.affected_subjects[cell]) / static_cast<double>(n);
-        statistic += scoreTerm(n, y, p);
+        statistic += scoreTerm(static_cast<double>(n), y, p);
     }
     return finiteOrZero(statistic);
 }

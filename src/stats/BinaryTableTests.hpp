@@ -2,6 +2,8 @@
 // (Pearson) chi-square of association, and the terms they share with the logistic fits.
 #pragma once
 
+#include "stats/LaneInline.hpp"
+
 #include <cmath>
 #include <cstdint>
 
@@ -21,9 +23,11 @@ inline double totalsEntropyTerm(std::uint64_t affected, std::uint64_t unaffected
            countTimesLog(unaffected, static_cast<double>(unaffected));
 }
 
-/// A cell's term of the score statistic: n × (y − μ)² / (μ × (1 − μ)).
-inline double scoreTerm(std::uint64_t n, double y, double mu) {
-    return static_cast<double>(n) * ((y - mu) * (y - mu)) / (mu * (1.0 - mu));
+/// A cell's term of the score statistic: n × (y − μ)² / (μ × (1 − μ)), on doubles or on
+/// vectors of them (one cell of several tables).
+template <typename Value>
+ZOVEK_LANE_INLINE Value scoreTerm(double n, Value y, Value mu) {
+    return n * ((y - mu) * (y - mu)) / (mu * (1.0 - mu));
 }
 
 /// Likelihood ratio statistic 2 × G of the 2 × cells table (0 when undefined).

@@ -1,33 +1,124 @@
 // Weighted least-squares projection onto the columns of a fitted logistic design, from the
-// Householder decomposition √W X = Q R of the weighted design.
+// Householder decomposition √W X = Q R of the weighted design. Written once over lane types
+// (LogisticFitPasses.hpp): one design weighted for one table, or for one table per vector lane,
+// every lane making the operations of the one-table decomposition in the same order.
 #pragma once
+
+#include "stats/LaneInline.hpp"
 
 #include <cstddef>
 #include <cstdint>
 
-#include "stats/SmallBuffer.hpp"
+#include "stats/LogisticFitPasses.hpp"
 #include "stats/LogisticTable.hpp"
+#include "stats/SmallBuffer.hpp"
 
 namespace zovek {
 
+template <class Lanes = ScalarLanes>
 class HouseholderProjection {
+    using Value = typename Lanes::Value;
+    using Mask = typename Lanes::Mask;
+
   public:
     /// Decomposes the weighted design over the `columnCount` columns listed in `columns`; the
     /// design has one row per weight (at least `columnCount` rows).
-    HouseholderProjection(const LogisticDesign& design, const std::uint16_t* columns,
-                          std::size_t columnCount, const double* weights);
+    ZOVEK_LANE_INLINE HouseholderProjection(const LogisticDesign& design,
+                                                 const std::uint16_t* columns,
+                                                 std::size_t columnCount, const Value* weights)
+        : K_(design.rows), P_(columnCount) {
+        X_.assign(K_ * P_, 0.0);
+        sqrtWeights_.assign(K_, Value{});
+        R_mat_.assign(K_ * P_, Value{});
+        Q_mat_.assign(K_ * K_, Value{});
+        for (std::size_t s = 0; s < K_; ++s) {
+            sqrtWeights_[s] = Lanes::sqrt(weights[s]);
+            for (std::size_t t = 0; t < P_; ++t) {
+                X_[s * P_ + t] = design.at(s, columns[t]);
+                R_mat_[s * P_ + t] = sqrtWeights_[s] * X_[s * P_ + t];
+            }
+            Q_mat_[s * K_ + s] = Value{} + 1.0;
+        }
+
+        // A square design needs no reflection for its last column.
+        const std::size_t reflections = K_ == P_ ? K_ - 1 : P_;
+        LaneBuffer<Lanes, Value, kSmallCells> u_vect(K_, Value{});
+        for (std::size_t c = 0; c < reflections; ++c) {
+            Value alphasquared{};
+            for (std::size_t i = c; i < K_; ++i)
+                alphasquared += R_mat_[i * P_ + c] * R_mat_[i * P_ + c];
+            const Value alphanorm = Lanes::sqrt(alphasquared);
+            // Nothing to reflect below the diagonal: the lane keeps its R and Q.
+            const Mask reflect = alphanorm != 0.0;
+            if (Lanes::none(reflect)) continue;
+            const Value Relement = R_mat_[c * P_ + c];
+            for (std::size_t i = c + 1; i < K_; ++i) u_vect[i] = R_mat_[i * P_ + c];
+            // The sign opposite to the diagonal entry avoids cancellation in u_c.
+            const Mask nonPositive = Relement <= 0.0;
+            u_vect[c] = Lanes::select(nonPositive, Relement - alphanorm, Relement + alphanorm);
+            const Value halfunormsquared = alphanorm * (alphanorm + Lanes::abs(Relement));
+
+            for (std::size_t j = c + 1; j < P_; ++j) {
+                Value dot{};
+                for (std::size_t i = c; i < K_; ++i) dot += u_vect[i] * R_mat_[i * P_ + j];
+                const Value factor = dot / halfunormsquared;
+                for (std::size_t i = c; i < K_; ++i) {
+                    Value& entry = R_mat_[i * P_ + j];
+                    entry = Lanes::select(reflect, entry - factor * u_vect[i], entry);
+                }
+            }
+            Value& diagonal = R_mat_[c * P_ + c];
+            diagonal =
+                Lanes::select(reflect, Lanes::select(nonPositive, alphanorm, -alphanorm), diagonal);
+            for (std::size_t i = c + 1; i < K_; ++i) {
+                Value& entry = R_mat_[i * P_ + c];
+                entry = Lanes::select(reflect, Value{}, entry);
+            }
+
+            for (std::size_t r = 0; r < K_; ++r) {
+                Value dot{};
+                for (std::size_t i = c; i < K_; ++i) dot += Q_mat_[r * K_ + i] * u_vect[i];
+                const Value factor = dot / halfunormsquared;
+                for (std::size_t i = c; i < K_; ++i) {
+                    Value& entry = Q_mat_[r * K_ + i];
+                    entry = Lanes::select(reflect, entry - factor * u_vect[i], entry);
+                }
+            }
+        }
+    }
 
     /// The part of `vect` (one value per design row) that the columns do not explain:
     /// vect − X β, β the weighted least-squares coefficients of `vect` on the columns.
-    void orthogonalPart(const double* vect, double* ortho_vect) const;
+    ZOVEK_LANE_INLINE void orthogonalPart(const Value* vect, Value* ortho_vect) const {
+        // β = R⁻¹ Q₁ᵀ √W vect, Q₁ the first P columns of Q.
+        LaneBuffer<Lanes, Value, kLogisticInlineColumns> betaextra_vect(P_, Value{});
+        for (std::size_t i = 0; i < P_; ++i) {
+            Value projected{};
+            for (std::size_t s = 0; s < K_; ++s) {
+                projected += Q_mat_[s * K_ + i] * sqrtWeights_[s] * vect[s];
+            }
+            betaextra_vect[i] = projected;
+        }
+        for (std::size_t i = P_; i-- > 0;) {
+            for (std::size_t k = i + 1; k < P_; ++k) {
+                betaextra_vect[i] -= R_mat_[i * P_ + k] * betaextra_vect[k];
+            }
+            betaextra_vect[i] /= R_mat_[i * P_ + i];
+        }
+        for (std::size_t s = 0; s < K_; ++s) {
+            Value explained{};
+            for (std::size_t t = 0; t < P_; ++t) explained += X_[s * P_ + t] * betaextra_vect[t];
+            ortho_vect[s] = vect[s] - explained;
+        }
+    }
 
   private:
     std::size_t K_;  // design rows (non-empty cells)
     std::size_t P_;  // design columns kept
-    SmallBuffer<double, kSmallCells * kLogisticInlineColumns> X_;  // kept columns
-    SmallBuffer<double, kSmallCells> sqrtWeights_;
-    SmallBuffer<double, kSmallCells * kLogisticInlineColumns> R_mat_;  // K × P
-    SmallBuffer<double, kSmallCells * kSmallCells> Q_mat_;      // K × K
+    LaneBuffer<Lanes, double, kSmallCells * kLogisticInlineColumns> X_;  // kept columns
+    LaneBuffer<Lanes, Value, kSmallCells> sqrtWeights_;
+    LaneBuffer<Lanes, Value, kSmallCells * kLogisticInlineColumns> R_mat_;  // K × P
+    LaneBuffer<Lanes, Value, kSmallCells * kSmallCells> Q_mat_;             // K × K
 };
 
 }  // namespace zovek

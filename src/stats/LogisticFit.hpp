@@ -6,12 +6,10 @@
 #include <cstdint>
 
 #include "stats/SmallBuffer.hpp"
+#include "stats/LogisticFitPasses.hpp"
 #include "stats/LogisticTable.hpp"
 
 namespace zovek {
-
-/// Passes of the fit at most.
-constexpr unsigned kLogisticMaxPasses = 25;
 
 struct LogisticFit {
     /// Design columns still in the model, in order (aliased columns removed).
@@ -20,6 +18,23 @@ struct LogisticFit {
     SmallBuffer<double, kSmallCells> weights_vect;  ///< w of the last pass
     double dev = 0.0;                                            ///< residual deviance
     unsigned passes = 0;
+};
+
+/// The counts of a table as doubles, in the form the fit of one table reads them; the
+/// proportions are read from `table`, which must outlive this object.
+class LogisticTableCells {
+  public:
+    explicit LogisticTableCells(const LogisticTable& table);
+    LogisticTableCells(const LogisticTableCells&) = delete;
+    LogisticTableCells& operator=(const LogisticTableCells&) = delete;
+
+    const LogisticCells<ScalarLanes>& cells() const { return cells_; }
+
+  private:
+    SmallBuffer<double, kSmallCells> affected_;
+    SmallBuffer<double, kSmallCells> unaffected_;
+    SmallBuffer<double, kSmallCells> totals_;
+    LogisticCells<ScalarLanes> cells_;
 };
 
 /// Fits the design (at least two columns) to the table. Starts from the overall proportion;

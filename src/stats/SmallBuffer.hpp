@@ -3,6 +3,8 @@
 // larger tables, so that the statistics allocate nothing for ordinary markers.
 #pragma once
 
+#include "stats/LaneInline.hpp"
+
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -56,6 +58,34 @@ public:
 private:
     std::array<T, InlineCapacity> inline_{};
     std::vector<T> heap_;  // holds every element once size_ exceeds InlineCapacity
+    std::size_t size_ = 0;
+};
+
+/// A sequence of at most `Capacity` elements of `T`, always inside the object, with the
+/// interface of `SmallBuffer`. Only the elements in use are ever written: no clearing of the
+/// rest, which for the lane tables of the fast engine (vectors of doubles) would cost more than
+/// the work on them. Holding more than `Capacity` elements is a programming error.
+template <typename T, std::size_t Capacity>
+class InlineBuffer {
+public:
+    InlineBuffer() = default;
+    ZOVEK_LANE_INLINE explicit InlineBuffer(std::size_t size, const T& value = T{}) {
+        assign(size, value);
+    }
+
+    ZOVEK_LANE_INLINE void assign(std::size_t size, const T& value) {
+        size_ = size < Capacity ? size : Capacity;
+        for (std::size_t k = 0; k < size_; ++k) values_[k] = value;
+    }
+
+    ZOVEK_LANE_INLINE std::size_t size() const { return size_; }
+    ZOVEK_LANE_INLINE T* data() { return values_; }
+    ZOVEK_LANE_INLINE const T* data() const { return values_; }
+    ZOVEK_LANE_INLINE T& operator[](std::size_t k) { return values_[k]; }
+    ZOVEK_LANE_INLINE const T& operator[](std::size_t k) const { return values_[k]; }
+
+private:
+    T values_[Capacity];
     std::size_t size_ = 0;
 };
 

@@ -149,6 +149,9 @@ std::vector<Variant> variants() {
         {"epistasis likelihood ratio",
          classical(MainModeOption::TraditionalMode, HypothesisOption::Epistasis,
                    TestTypeOption::LikelihoodRatio)},
+        {"epistasis score", classical(MainModeOption::TraditionalMode,
+                                      HypothesisOption::Epistasis, TestTypeOption::Score)},
+        {"ranking H-VS-L target 0.1", hlo(ranking, AnalysisOption::HVsL, 0.1, 10, 0.1)},
         {"MULTI-MODE defaults",
          classical(MainModeOption::MultiMode, HypothesisOption::Unset, TestTypeOption::Unset)},
     };

@@ -10,6 +10,7 @@
 #include "stats/engine/binary/BinaryKernelCells.hpp"
 #include "stats/engine/binary/BinaryKernelOneCell.hpp"
 #include "stats/engine/binary/BinaryWideCounts.hpp"
+#include "stats/engine/binary/BinaryKernelTableLanes.hpp"
 #include "stats/BinaryTestStat.hpp"
 #include "stats/CriticalValues.hpp"
 
@@ -68,8 +69,8 @@ void BinaryBlockKernel::evaluate(const BinaryTraitBlock& block, Statistic statis
         countPairLanes(source, block, i, j, affected_amount_, unaffected_amount_, cells);
     }
 
-    // Lanes left to the statistic's own "from cells" entry point: all of them, or under the
-    // one-cell approach only those the evaluation of all lanes together cannot take exactly.
+    // Lanes left to the statistic's own "from cells" entry point: those the evaluation of all
+    // lanes together does not cover or cannot take exactly.
     std::uint64_t perLane = ~std::uint64_t{0};
     if (statistic != Statistic::AdjustedPair &&
         settings.mainModeOption == MainModeOption::HloMode &&
@@ -78,6 +79,8 @@ void BinaryBlockKernel::evaluate(const BinaryTraitBlock& block, Statistic statis
                                 chiSquare1DfCriticalValue(settings.pvalParam),
                                 settings.analysisOption, out);
         perLane = oneCellInexactLanes(cells);
+    } else {
+        perLane = tableStatisticOfLanes(set_, cells, statistic, adjustFirst, adjustSecond, out);
     }
     for (std::size_t lane = 0; lane < cells.lanes; ++lane) {
         if (((perLane >> lane) & 1) == 0) continue;

@@ -8,6 +8,7 @@
 #include "app/InputTables.hpp"
 #include "stats/BinaryCellCounts.hpp"
 #include "stats/engine/InstructionSet.hpp"
+#include "stats/engine/binary/BinaryKernelTableLanes.hpp"
 #include "stats/engine/binary/BinaryTraitBlock.hpp"
 #include "stats/engine/PackedGenotypes.hpp"
 #include "stats/engine/WideCells.hpp"
@@ -44,7 +45,7 @@ class BinaryBlockKernel {
                       bool adjustFirst, bool adjustSecond, double* out) const;
 
   private:
-    enum class Statistic { Marker, Pair, AdjustedPair };
+    using Statistic = BinaryLaneStatistic;
     /// Counts the cells of marker `i` or of the pair (`i`, `j`) and evaluates every lane.
     void evaluate(const BinaryTraitBlock& block, Statistic statistic, std::uint64_t i,
                   std::uint64_t j, bool adjustFirst, bool adjustSecond, double* out) const;
