@@ -7,20 +7,21 @@
 #
 # It prints: the time to read the fileset (the run ends right after reading, on an unknown "-f"
 # name); parallel step 1 (the observed scan) and one parallel step 2 of 64 permutations, each
-# timed on the pairs of `listed` markers (default 20) with all the others ("-f"), which reads
-# the whole fileset and holds every marker as a full run does but scans listed x (markers -
-# listed) pairs; the peak memory of both (maximum resident set, bytes per genotype); the pair
-# rates; and from them the time of the whole scan and of one permutation over all markers x
-# (markers - 1) / 2 pairs, and of 999 permutations on 1, 10 and 100 such machines with the
-# SLURM workflow (the scan once, then the permutations split evenly over the machines).
-# `listed` = 0 times the full scan and step 2 instead, which takes hours at the default size.
+# timed on the pairs of the first `listed` markers (default 100) with all the others ("-f"), and
+# again of twice as many: both runs read the whole fileset and lay out every marker as a full run
+# does, so the difference of their times over the difference of their pairs is the rate at which
+# a step values pairs, and the rest its fixed cost (reading, laying out the genotypes). Then the
+# peak memory of both steps (maximum resident set, bytes per genotype) and from the rates the
+# time of the whole scan and of one permutation over all markers x (markers - 1) / 2 pairs, and of
+# 999 permutations on 1, 10 and 100 such machines with the SLURM workflow (the scan once, then
+# the permutations split evenly over the machines, each paying the fixed cost once).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 zovek="${1:-$root/build/zovek}"
 subjects="${2:-10000}"
 markers="${3:-100000}"
-listed="${4:-20}"
+listed="${4:-100}"
 permutations=64
 [ -x "$zovek" ] || { echo "ERROR! No zovek program at $zovek" >&2; exit 1; }
 command -v plink1.9 > /dev/null || { echo "ERROR! plink1.9 is needed to simulate the fileset" >&2; exit 1; }
@@ -60,44 +61,46 @@ measure() {
     echo "$best" > "$work/$name.s"
 }
 
-# The first `listed` marker names of the fileset, comma-separated.
-names=$(awk -v n="$listed" 'NR <= n { printf "%s%s", (NR > 1 ? "," : ""), $2 }' "$set.bim")
-filter=()
-pairs=$(awk -v m="$markers" 'BEGIN { printf "%.0f", m * (m - 1) / 2 }')
-if [ "$listed" -gt 0 ]; then
-    filter=(-f "$names")
-    pairs=$(awk -v l="$listed" -v m="$markers" 'BEGIN { printf "%.0f", l * (m - l) + l * (l - 1) / 2 }')
-fi
+# The pairs of the first $1 markers with all markers, and the "-f" list of their names.
+listedPairs() { awk -v l="$1" -v m="$markers" 'BEGIN { printf "%.0f", l * (m - l) + l * (l - 1) / 2 }'; }
+listedNames() { awk -v n="$1" 'NR <= n { printf "%s%s", (NR > 1 ? "," : ""), $2 }' "$set.bim"; }
 allPairs=$(awk -v m="$markers" 'BEGIN { printf "%.0f", m * (m - 1) / 2 }')
 
 measure read "$zovek" --maxT --sequential "${analysis[@]}" -p 1 -f no-such-marker \
     -o "$work/none.txt" --bfile "$set"
-measure scan "$zovek" --maxT --parallel --pstep1 "${analysis[@]}" "${filter[@]}" \
-    -p1file "$work/top.txt" --bfile "$set"
-measure perm "$zovek" --maxT --parallel --pstep2 "${analysis[@]}" "${filter[@]}" \
-    -p "$permutations" -r 3 -p1file "$work/top.txt" -p2file "$work/perm.txt" --bfile "$set"
-[ -s "$work/perm.txt" ] || { echo "ERROR! Step 2 wrote no permutation file" >&2; exit 1; }
+for size in 1 2; do
+    names=$(listedNames $((listed * size)))
+    measure "scan$size" "$zovek" --maxT --parallel --pstep1 "${analysis[@]}" -f "$names" \
+        -p1file "$work/top$size.txt" --bfile "$set"
+    measure "perm$size" "$zovek" --maxT --parallel --pstep2 "${analysis[@]}" -f "$names" \
+        -p "$permutations" -r 3 -p1file "$work/top$size.txt" -p2file "$work/perm$size.txt" \
+        --bfile "$set"
+    [ -s "$work/perm$size.txt" ] || { echo "ERROR! Step 2 wrote no permutation file" >&2; exit 1; }
+done
 
-awk -v subjects="$subjects" -v markers="$markers" -v genotypes="$genotypes" \
-    -v threads="$threads" -v pairs="$pairs" -v all="$allPairs" -v perms="$permutations" \
-    -v read_s="$(cat "$work/read.s")" -v scan_s="$(cat "$work/scan.s")" \
-    -v perm_s="$(cat "$work/perm.s")" -v read_peak="$(cat "$work/read.kb")" \
-    -v scan_peak="$(cat "$work/scan.kb")" -v perm_peak="$(cat "$work/perm.kb")" -v bed="$(stat -c %s "$set.bed")" 'BEGIN {
-    # Reading is part of every step; the scan and the permutations are what is left.
-    scan = scan_s - read_s; if (scan < 0.001) scan = 0.001
-    per_perm = (perm_s - read_s) / perms; if (per_perm < 0.000001) per_perm = 0.000001
-    scan_rate = pairs / scan
-    perm_rate = pairs / per_perm
-    full_scan = all / scan_rate
-    full_perm = all / perm_rate
+awk -v genotypes="$genotypes" -v threads="$threads" -v perms="$permutations" \
+    -v pairs1="$(listedPairs "$listed")" -v pairs2="$(listedPairs $((listed * 2)))" \
+    -v all="$allPairs" -v bed="$(stat -c %s "$set.bed")" \
+    -v read_s="$(cat "$work/read.s")" -v read_peak="$(cat "$work/read.kb")" \
+    -v scan1="$(cat "$work/scan1.s")" -v scan2="$(cat "$work/scan2.s")" \
+    -v perm1="$(cat "$work/perm1.s")" -v perm2="$(cat "$work/perm2.s")" \
+    -v scan_peak="$(cat "$work/scan2.kb")" -v perm_peak="$(cat "$work/perm2.kb")" 'BEGIN {
+    # A rate from the difference of two runs; a difference lost in the timing noise gives none.
+    scan_rate = (scan2 > scan1) ? (pairs2 - pairs1) / (scan2 - scan1) : 0
+    perm_rate = (perm2 > perm1) ? (pairs2 - pairs1) * perms / (perm2 - perm1) : 0
+    scan_fixed = scan_rate > 0 ? scan1 - pairs1 / scan_rate : scan1
+    perm_fixed = perm_rate > 0 ? perm1 - pairs1 * perms / perm_rate : perm1
     printf "reading the fileset: %.2f s (%.0f MB/s of .bed), peak memory %.0f MB\n", read_s, bed / read_s / 1e6, read_peak / 1024
-    printf "step 1 (scan) of %.0f pairs: %.2f s in all, %.3g pairs/s\n", pairs, scan_s, scan_rate
-    printf "step 2 of %d permutations of %.0f pairs: %.2f s in all, %.3g pair evaluations/s\n", perms, pairs, perm_s, perm_rate
+    printf "step 1 (scan): %.0f and %.0f pairs in %.2f and %.2f s: %.3g pairs/s, fixed cost %.2f s\n", pairs1, pairs2, scan1, scan2, scan_rate, scan_fixed
+    printf "step 2 (%d permutations): %.2f and %.2f s: %.3g pair evaluations/s, fixed cost %.2f s\n", perms, perm1, perm2, perm_rate, perm_fixed
     printf "peak memory: step 1 %.0f MB (%.3f bytes per genotype), step 2 %.0f MB (%.3f bytes per genotype)\n", scan_peak / 1024, scan_peak * 1024 / genotypes, perm_peak / 1024, perm_peak * 1024 / genotypes
+    if (scan_rate <= 0 || perm_rate <= 0) { print "the runs are too short to tell a rate: give more listed markers"; exit }
+    full_scan = scan_fixed + all / scan_rate
+    full_perm = all / perm_rate
     printf "all %.0f pairs on %d threads: scan %.0f s, one permutation %.0f s\n", all, threads, full_scan, full_perm
     for (k = 1; k <= 3; ++k) {
         machines = (k == 1) ? 1 : (k == 2) ? 10 : 100
-        total = read_s + full_scan + read_s + 999 * full_perm / machines
+        total = full_scan + perm_fixed + 999 * full_perm / machines
         printf "999 permutations on %d machine%s: %.1f hours\n", machines, (machines > 1 ? "s" : ""), total / 3600
     }
 }'

@@ -22,7 +22,6 @@
 #include "procedures/TopList.hpp"
 #include "procedures/TraitShuffle.hpp"
 #include "procedures/WorkerPool.hpp"
-#include "stats/engine/PackedGenotypes.hpp"
 #include "stats/engine/binary/BinaryObservedPairs.hpp"
 #include "stats/engine/continuous/ContinuousObservedPairs.hpp"
 
@@ -38,7 +37,7 @@ template <>
 struct ObservedPairsOf<BinaryTrait> {
     using type = BinaryObservedPairs;
     static BinaryObservedPairs make(const BinaryTrait& trait) {
-        return BinaryObservedPairs(PackedGenotypes(tables), trait, tables.affected_amount,
+        return BinaryObservedPairs(tables, trait, tables.affected_amount,
                                    tables.unaffected_amount);
     }
 };

@@ -16,7 +16,6 @@
 #include "stats/BinaryCellCounts.hpp"
 #include "stats/BinaryTestStat.hpp"
 #include "stats/ContinuousTestStat.hpp"
-#include "stats/engine/PackedGenotypes.hpp"
 #include "stats/engine/binary/BinaryObservedPairs.hpp"
 #include "stats/engine/continuous/ContinuousObservedPairs.hpp"
 
@@ -58,9 +57,8 @@ TEST_F(ObservedPairKernels, BinaryCellsAndStatistics) {
         settings = RunSettings{};
         settings.minGroupSizeParam = 3;
         settings.pvalParam = 0.3;
-        const PackedGenotypes packed(tables);
         for (const InstructionSet set : supportedInstructionSets()) {
-            const BinaryObservedPairs kernel(packed, trait, tables.affected_amount,
+            const BinaryObservedPairs kernel(tables, trait, tables.affected_amount,
                                              tables.unaffected_amount, set);
             const std::size_t markers = tables.snp_matrix.size();
             for (std::size_t i = 0; i < markers; ++i) {

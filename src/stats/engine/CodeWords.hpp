@@ -77,6 +77,15 @@ void forEachCodeWord(const GenotypeColumnView& column, Sink&& sink) {
     }
 }
 
+/// Whether the codes of `codes` are all missing or below `dimension` (at most 3).
+inline bool codesWithin(const CodeWord& codes, std::uint16_t dimension) {
+    if (codes.wider) return false;
+    for (std::uint16_t code = dimension; code < 3; ++code) {
+        if (codes.code[code] != 0) return false;
+    }
+    return true;
+}
+
 /// Whether every code of `column` is missing or below `dimension`.
 bool codesBelow(const GenotypeColumnView& column, std::uint16_t dimension);
 

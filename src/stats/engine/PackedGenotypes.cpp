@@ -32,10 +32,7 @@ PackedGenotypes::PackedGenotypes(const InputTables& tables) {
         const GenotypeColumnView column = tables.snp_matrix[m];
         bool outside = false;
         forEachCodeWord(column, [&](std::size_t w, const CodeWord& codes) {
-            outside = outside || codes.wider;
-            for (std::uint16_t code = info.dimension; code < kMaxCodes; ++code) {
-                outside = outside || codes.code[code] != 0;
-            }
+            outside = outside || !codesWithin(codes, info.dimension);
             markerBits[w] = codes.code[0];
             markerBits[words_ + w] = codes.code[1];
             markerBits[2 * words_ + w] = codes.missing;

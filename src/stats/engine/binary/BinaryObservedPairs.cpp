@@ -13,6 +13,7 @@
 #include "app/ZovekError.hpp"
 #include "stats/BinaryTestStat.hpp"
 #include "stats/CriticalValues.hpp"
+#include "stats/engine/CodeWords.hpp"
 #include "stats/engine/binary/BinaryCellCompletion.hpp"
 #include "stats/engine/binary/BinaryObservedOneCell.hpp"
 
@@ -132,7 +133,7 @@ std::uint64_t popcountOf(std::uint64_t x) {
 
 }  // namespace
 
-BinaryObservedPairs::BinaryObservedPairs(const PackedGenotypes& genotypes,
+BinaryObservedPairs::BinaryObservedPairs(const InputTables& tables,
                                          const std::vector<std::uint16_t>& trait,
                                          std::uint64_t affected_amount,
                                          std::uint64_t unaffected_amount, InstructionSet set)
@@ -141,8 +142,9 @@ BinaryObservedPairs::BinaryObservedPairs(const PackedGenotypes& genotypes,
         throw ZovekError(std::string("ERROR! The ") + instructionSetName(set) +
                          " version of the binary kernel cannot run on this processor");
     }
-    const std::size_t subjects = genotypes.subjects();
-    if (trait.size() != subjects && genotypes.markers() > 0) {
+    const std::size_t markers = tables.snp_matrix.size();
+    const std::size_t subjects = markers == 0 ? 0 : tables.snp_matrix[0].size();
+    if (trait.size() != subjects && markers > 0) {
         throw ZovekError("ERROR! A trait of " + std::to_string(trait.size()) +
                          " subjects does not match genotypes of " + std::to_string(subjects) +
                          " subjects");
@@ -156,30 +158,40 @@ BinaryObservedPairs::BinaryObservedPairs(const PackedGenotypes& genotypes,
     std::size_t next[2] = {0, caseWords_ * 64};
     for (std::size_t s = 0; s < subjects; ++s) position[s] = next[trait[s] == 1 ? 0 : 1]++;
 
-    const std::size_t markers = genotypes.markers();
+    // A slot for every marker of at most three codes whose codes lie below its dimension.
     slot_.assign(markers, kNoSlot);
     dimension_.assign(markers, 0);
     missing_.assign(markers, false);
     std::size_t slots = 0;
     for (std::size_t m = 0; m < markers; ++m) {
-        if (genotypes.covers(m)) slot_[m] = slots++;
+        const std::uint16_t dimension = tables.dimension_vect[m];
+        const GenotypeColumnView column = tables.snp_matrix[m];
+        if (column.size() != subjects || dimension == 0 || dimension > 3) continue;
+        bool within = true;
+        forEachCodeWord(column, [&](std::size_t, const CodeWord& codes) {
+            within = within && codesWithin(codes, dimension);
+        });
+        if (within) slot_[m] = slots++;
     }
     margins_.assign(slots, Margins{});
     bits_.assign(slots * 3 * words_, 0);
     for (std::size_t m = 0; m < markers; ++m) {
         if (!covers(m)) continue;
-        dimension_[m] = genotypes.dimension(m);
-        missing_[m] = genotypes.missingCount(m) > 0;
-        const std::uint64_t* const source[3] = {genotypes.codeBits(m, 0), genotypes.codeBits(m, 1),
-                                                genotypes.missingBits(m)};
-        for (std::size_t code = 0; code < 3; ++code) {
-            std::uint64_t* const target = bits_.data() + (slot_[m] * 3 + code) * words_;
-            for (std::size_t w = 0; w < genotypes.words(); ++w) {
-                for (std::uint64_t word = source[code][w]; word != 0; word &= word - 1) {
+        dimension_[m] = tables.dimension_vect[m];
+        std::uint64_t* const planes = bits_.data() + slot_[m] * 3 * words_;
+        // Code 0, code 1 and the missing genotypes, each subject at its place by status.
+        forEachCodeWord(tables.snp_matrix[m], [&](std::size_t w, const CodeWord& codes) {
+            const std::uint64_t source[3] = {codes.code[0], codes.code[1], codes.missing};
+            for (std::size_t code = 0; code < 3; ++code) {
+                std::uint64_t* const target = planes + code * words_;
+                for (std::uint64_t word = source[code]; word != 0; word &= word - 1) {
                     const std::size_t s = w * 64 + static_cast<std::size_t>(__builtin_ctzll(word));
                     target[position[s] / 64] |= std::uint64_t{1} << (position[s] % 64);
                 }
             }
+        });
+        for (std::size_t code = 0; code < 3; ++code) {
+            const std::uint64_t* const target = planes + code * words_;
             std::uint64_t counts[2] = {0, 0};
             for (std::size_t w = 0; w < words_; ++w) {
                 counts[w < caseWords_ ? 0 : 1] += popcountOf(target[w]);
@@ -193,6 +205,8 @@ BinaryObservedPairs::BinaryObservedPairs(const PackedGenotypes& genotypes,
                 }
             }
         }
+        const Margins& margins = margins_[slot_[m]];
+        missing_[m] = margins.missing[0] + margins.missing[1] > 0;
     }
 }
 

@@ -11,7 +11,7 @@
 
 #include "stats/BinaryCellCounts.hpp"
 #include "stats/engine/InstructionSet.hpp"
-#include "stats/engine/PackedGenotypes.hpp"
+#include "app/InputTables.hpp"
 #include "stats/engine/binary/BinaryKernelPopcount.hpp"
 
 namespace zovek {
@@ -19,10 +19,11 @@ namespace zovek {
 /// Built once per scan; afterwards const and safe to share between threads.
 class BinaryObservedPairs {
   public:
-    /// The markers `genotypes` covers, on `trait` (status 1 affected, any other unaffected);
-    /// `affected_amount` and `unaffected_amount` are the totals of the input tables. Throws for a
-    /// trait whose subjects are not those of the genotypes, or a version this processor lacks.
-    BinaryObservedPairs(const PackedGenotypes& genotypes, const std::vector<std::uint16_t>& trait,
+    /// The markers of `tables` with at most three codes, on `trait` (status 1 affected, any
+    /// other unaffected), laid out straight from the genotype columns; `affected_amount` and
+    /// `unaffected_amount` are the totals of the input tables. Throws for a trait whose subjects
+    /// are not those of the genotypes, or a version this processor lacks.
+    BinaryObservedPairs(const InputTables& tables, const std::vector<std::uint16_t>& trait,
                         std::uint64_t affected_amount, std::uint64_t unaffected_amount,
                         InstructionSet set = activeInstructionSet());
 
