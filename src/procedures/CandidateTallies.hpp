@@ -21,7 +21,8 @@ class CandidateTallies {
     /// Room for `capacity` candidates, each keeping its `leading` largest statistics (none
     /// for the marginal counts alone, at most one per data set) of `dataSets` data sets.
     CandidateTallies(std::size_t capacity, std::size_t leading, std::size_t dataSets)
-        : leading_(std::min(leading, dataSets)),
+        : dataSets_(dataSets),
+          leading_(std::min(leading, dataSets)),
           complete_(leading_ == dataSets),
           observed_(capacity),
           count_(capacity),
@@ -30,6 +31,12 @@ class CandidateTallies {
           leaders_(capacity * leading_) {}
 
     std::size_t capacity() const { return observed_.size(); }
+
+    /// From the next first block on, keeps at most `leading` statistics per candidate.
+    void keepAtMost(std::size_t leading) {
+        leading_ = std::min(leading_, leading);
+        complete_ = leading_ == dataSets_;
+    }
 
     /// The largest count that `forEachLeadingCount` reports for every data set that has it:
     /// all of them when every statistic is kept, otherwise one less than the kept statistics
@@ -116,6 +123,7 @@ class CandidateTallies {
         filled_[g] = static_cast<std::uint32_t>(filled);
     }
 
+    std::size_t dataSets_;
     std::size_t leading_;
     bool complete_;
     std::vector<double> observed_;

@@ -32,8 +32,9 @@ namespace zovek {
 constexpr std::size_t kMostChunkCandidates = std::size_t{1} << 17;
 /// Most leading statistics of a chunk's tallies (16 MB).
 constexpr std::size_t kMostLeadingStatistics = std::size_t{1} << 20;
-/// Fewest leading statistics per candidate in the minP scan: every count up to 7 is then known.
-/// Fewer candidates than fill a chunk keep more, up to all their statistics.
+/// Leading statistics per candidate in the first chunk of the minP scan: every count up to 7
+/// is then known. Later chunks keep no more than the largest kept count so far needs, and a
+/// scan whose statistics all fit the tallies keeps them all.
 constexpr std::size_t kScanLeading = 8;
 /// Most statistics of a group of candidates evaluated on every data set at once.
 constexpr std::size_t kMostGroupStatistics = std::size_t{1} << 20;
@@ -167,20 +168,27 @@ PermutationCount scanMarginalCounts(DataSetPasses<Trait>& passes,
                                     DataSetLeaders<CandidateOf<Record>>* leaders,
                                     ProgressMeter& progress) {
     using Candidate = CandidateOf<Record>;
-    PermutationCount exactUpTo = 0;
+    const std::size_t dataSets = passes.dataSets();
+    PermutationCount exactUpTo = static_cast<PermutationCount>(dataSets);
     std::vector<Candidate> walked;
-    const std::size_t leading = std::min<std::size_t>(
-        std::max<std::size_t>(
-            kMostLeadingStatistics / std::max<std::uint64_t>(candidates.count(), 1), kScanLeading),
-        passes.dataSets());
+    const bool allFit = candidates.count() <= kMostLeadingStatistics / dataSets;
+    // How many candidates met each marginal count: the kept records' largest count is at most
+    // the one of the R-th smallest so far.
+    std::vector<std::uint64_t> met(leaders ? dataSets + 1 : 0, 0);
+    std::uint64_t seen = 0;
     tallyInChunks(
-        passes, candidates, leaders ? leading : 0, progress,
-        [&](CandidateRange chunk, CandidateTallies& tallies) {
-            exactUpTo = tallies.exactUpTo();
+        passes, candidates,
+        !leaders ? 0
+        : allFit ? dataSets
+                 : kScanLeading,
+        progress, [&](CandidateRange chunk, CandidateTallies& tallies) {
+            exactUpTo = std::min(exactUpTo, tallies.exactUpTo());
             std::size_t g = 0;
             walked.clear();
             candidates.forRange(chunk, [&](const Candidate& c) {
-                top.offer(makeRecord<Record>(tallies.marginalCount(g), c));
+                const PermutationCount count = tallies.marginalCount(g);
+                top.offer(makeRecord<Record>(count, c));
+                if (leaders) ++met[count];
                 if (leaders && tallies.sawNaN(g)) {
                     walked.push_back(c);
                 } else if (leaders) {
@@ -197,6 +205,18 @@ PermutationCount scanMarginalCounts(DataSetPasses<Trait>& passes,
                     }
                 });
             });
+            if (!leaders) return;
+            seen += chunk.end - chunk.begin;
+            const std::uint64_t kept = leaders->size() - 1;
+            if (seen < kept) return;
+            std::uint64_t reached = 0;
+            for (std::size_t v = 0; v <= dataSets; ++v) {
+                reached += met[v];
+                if (reached >= kept) {
+                    tallies.keepAtMost(v + 1);
+                    break;
+                }
+            }
         });
     return exactUpTo;
 }
