@@ -146,4 +146,12 @@ void countPairLanes(const BinaryCountingSource& source, const BinaryTraitBlock& 
                       subjectMargins(genotypes, j), affected_amount, unaffected_amount, cells);
 }
 
+OccupiedCells::OccupiedCells(const BinaryLaneCells& cells) {
+    for (std::size_t c = 0; c < cells.cellCount(); ++c) {
+        if (cells.subjects[c] == 0) continue;
+        cell[count] = c;
+        size[count++] = static_cast<double>(cells.subjects[c]);
+    }
+}
+
 }  // namespace zovek

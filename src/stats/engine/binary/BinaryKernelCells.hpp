@@ -34,6 +34,16 @@ struct BinaryLaneCells {
     BinaryCellCounts laneCounts(std::size_t lane) const;
 };
 
+/// The cells of a block's marker or pair that hold subjects (the same cells in every lane):
+/// their places in the full table, row by row, and their sizes as doubles.
+struct OccupiedCells {
+    std::size_t count = 0;
+    std::size_t cell[kSmallCells];
+    double size[kSmallCells];
+
+    explicit OccupiedCells(const BinaryLaneCells& cells);
+};
+
 /// Counts the cells of marker `i`; `affected_amount` and `unaffected_amount` are the totals of
 /// the input tables, the same for every lane.
 void countMarkerLanes(const BinaryCountingSource& source, const BinaryTraitBlock& block,

@@ -17,23 +17,15 @@ namespace {
 
 constexpr std::size_t kStride = BinaryLaneCells::kStride;
 
-// The structure that every lane's table shares: its non-empty cells (positions in the full
-// table, row by row) with their sizes, and the design fitted to them.
+// The structure that every lane's table shares: its non-empty cells and the design fitted to
+// them.
 struct FitTable {
-    std::size_t K = 0;
-    std::size_t cell[kSmallCells];
-    double totals[kSmallCells];
+    OccupiedCells occupied;
     LogisticTable table;
     LogisticDesign design;
 
     explicit FitTable(const BinaryLaneCells& cells)
-        : table(makeLogisticTable(cells.laneCounts(0))) {
-        for (std::size_t c = 0; c < cells.cellCount(); ++c) {
-            if (cells.subjects[c] == 0) continue;
-            cell[K] = c;
-            totals[K++] = static_cast<double>(cells.subjects[c]);
-        }
-    }
+        : occupied(cells), table(makeLogisticTable(cells.laneCounts(0))) {}
 };
 
 #define ZOVEK_LANE_BODY "stats/engine/binary/BinaryKernelFitLanes.inc"

@@ -12,17 +12,10 @@ namespace {
 
 constexpr std::size_t kStride = BinaryLaneCells::kStride;
 
-// The cells that hold subjects (the same in every lane), with their sizes as doubles.
-struct RankedCells {
-    std::size_t count = 0;
-    std::size_t cell[kSmallCells];
-    double n[kSmallCells];
-};
-
 #define ZOVEK_LANE_BODY "stats/engine/binary/BinaryKernelRankingLanes.inc"
 #include "stats/engine/LaneVersions.inc"
 
-void rankingOfVersion(InstructionSet set, const RankedCells& ranked, const BinaryLaneCells& cells,
+void rankingOfVersion(InstructionSet set, const OccupiedCells& ranked, const BinaryLaneCells& cells,
                       double targetParam, AnalysisOption analysis, double* values) {
     ZOVEK_ON_LANE_VERSION(set, rankingLanes(ranked, cells, targetParam, analysis, values));
 }
@@ -31,12 +24,7 @@ void rankingOfVersion(InstructionSet set, const RankedCells& ranked, const Binar
 
 void rankingStatisticOfLanes(InstructionSet set, const BinaryLaneCells& cells, double targetParam,
                              AnalysisOption analysis, double* out) {
-    RankedCells ranked;
-    for (std::size_t cell = 0; cell < cells.cellCount(); ++cell) {
-        if (cells.subjects[cell] == 0) continue;
-        ranked.cell[ranked.count] = cell;
-        ranked.n[ranked.count++] = static_cast<double>(cells.subjects[cell]);
-    }
+    const OccupiedCells ranked(cells);
     double values[kStride];
     rankingOfVersion(set, ranked, cells, targetParam, analysis, values);
     std::memcpy(out, values, cells.lanes * sizeof(double));
