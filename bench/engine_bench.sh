@@ -4,7 +4,7 @@
 # pair maxT with 99 permutations, run by the straightforward engine and by the fast engine; and a
 # single-marker survival maxT of 150 markers with 99 and 9,999 permutations, where the statistic
 # is 0 and only the engines' own costs remain.
-#   bench/engine_bench.sh [--only engines|scan|threads|wide|minp|modes] [path/to/bench_engine]
+#   bench/engine_bench.sh [--only engines|scan|threads|wide|minp|modes|NAME] [path/to/bench_engine]
 #                                   (default: build-bench/bench/bench_engine, every section)
 # ZOVEK_BENCH_TYPES="survival multi" limits the engines section to some data types (default all
 # four; PLINK needs binary and continuous).
@@ -39,6 +39,8 @@
 # ratio.
 # Section "minp": minP and margP against maxT on the same data (one and eight threads), and the
 # peak memory of the three at 10,000 subjects x 999 permutations.
+# Further sections live in bench/sections/NAME.sh, each run as section NAME after those above
+# with the helpers of this script at hand; each file's head says what it measures.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -585,3 +587,12 @@ for threadType in binary continuous; do
 done
 echo "Load after: $(uptime)"
 fi
+
+for file in "$root"/bench/sections/*.sh; do
+    [ -e "$file" ] || continue
+    name=$(basename "$file" .sh)
+    if section "$name"; then
+        # shellcheck source=/dev/null
+        source "$file"
+    fi
+done
