@@ -53,13 +53,15 @@ TEST_F(Progress, OnlyOnStandardErrorAndNeverChangesTheOutput) {
 }
 
 TEST_F(Progress, PermutationsAdvanceWhileTheyRun) {
-    // 1770 pairs scan in a moment; their 65535 permutations take far longer than the wait.
-    write("data.txt", pairScanData(300, 60, 11));
+    // 7140 pairs scan in a moment and a block of their permutations takes little longer, even
+    // on a loaded machine under the sanitizers; all 65535 take far longer than the wait, even
+    // on a fast machine.
+    write("data.txt", pairScanData(300, 120, 11));
     const RunResult r = runAndSignal(
         {"--maxT", "--sequential", "-d", "2", "--binary", "--hlo-mode", "--one-cell-approach",
          "--h-vs-l", "-n", "5", "-p", "65535", "-r", "3", "--threads", "1", "--progress",
          "data.txt"},
-        SIGTERM, 3000);
+        SIGTERM, 4000);
     EXPECT_EQ(r.status, 128 + SIGTERM);
     // Every refreshed line of the phase says how many permutations are done; they must move.
     std::set<std::string> done;

@@ -2,6 +2,7 @@
 // plain or gzip-compressed, and every malformed input refused with the file, the line and the
 // fault.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -90,7 +91,9 @@ protected:
         for (char& c : name) {
             if (c == '/') c = '_';
         }
-        path_ = ::testing::TempDir() + "zovek_reader_" + name + ".txt";
+        // The process id keeps apart two builds' suites running at the same time.
+        path_ = ::testing::TempDir() + "zovek_reader_" + std::to_string(getpid()) + "_" + name +
+                ".txt";
         settings.inFile = path_;
     }
     void TearDown() override {
