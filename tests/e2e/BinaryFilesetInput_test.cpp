@@ -217,8 +217,11 @@ TEST_F(BinaryFilesetInput, TheResultIsNamedAfterThePrefix) {
 }
 
 /// Filesets written by the test itself: individual counts that end within a byte and within a
-/// word, markers with every call missing, monomorphic ones, heterozygotes only, and alleles as
-/// frequent as each other.
+/// word, markers with every call missing, monomorphic ones, heterozygotes only, alleles as
+/// frequent as each other, the minor allele first or second in the bim file, and random bits
+/// past the last individual of a marker. With every individual kept the columns are read in
+/// place from the bed file, each through its own recoding, the last one ending at the file's
+/// end; with individuals dropped or reordered they are copied out.
 class WrittenFileset : public SameAnalysis {
   protected:
     /// `individuals` founders alternating affected and unaffected, the sex alternating too;
@@ -238,8 +241,8 @@ class WrittenFileset : public SameAnalysis {
         write(name + ".fam", fam);
         // Genotype letters: '1', '2' homozygous for the bim allele of column 5 or 6, 'h'
         // heterozygous, '-' missing; "r" marks a random marker.
-        const std::vector<std::string> kinds = {"r", "-",   "2", "h",  "r",
-                                                "1", "tie", "r", "12", "r"};
+        const std::vector<std::string> kinds = {"r",  "-",   "2",        "h",        "r",  "1",
+                                                "tie", "r", "2-12h221", "1h212-11", "12", "r"};
         std::string bim;
         std::string bed = "\x6c\x1b\x01";
         for (std::size_t m = 0; m < kinds.size(); ++m) {
@@ -257,7 +260,8 @@ class WrittenFileset : public SameAnalysis {
                 }
             }
             for (std::size_t start = 0; start < individuals; start += 4) {
-                unsigned byte = 0;
+                // The bits past the last individual are random: they hold no genotype.
+                unsigned byte = generator() & ~((1u << (2 * (individuals - start))) - 1) & 0xFFu;
                 for (std::size_t k = start; k < std::min(individuals, start + 4); ++k) {
                     const char letter = letters[k];
                     const unsigned bits = letter == '1'   ? 0
@@ -279,7 +283,7 @@ TEST_F(WrittenFileset, OddSizesAndSpecialMarkersGiveTheConvertedAnalysis) {
         std::size_t individuals;
         std::size_t withoutPhenotype;
     };
-    for (const Case c : {Case{61, 0}, Case{97, 0}, Case{64, 0}, Case{70, 2}}) {
+    for (const Case c : {Case{61, 0}, Case{97, 0}, Case{64, 0}, Case{33, 0}, Case{70, 2}}) {
         const std::string name =
             "w" + std::to_string(c.individuals) + "_" + std::to_string(c.withoutPhenotype);
         writeFileset(name, c.individuals, c.withoutPhenotype);
@@ -315,6 +319,28 @@ TEST_F(WrittenFileset, OddSizesAndSpecialMarkersGiveTheConvertedAnalysis) {
         }
         write(name + "_pheno.txt", pheno);
         write(name + "_survival.txt", data);
+        if (c.withoutPhenotype == 0) {
+            // A quantitative trait for every individual, in the fam file's order: in place.
+            std::string quantitative;
+            std::string continuous = rows[0][0];
+            for (std::size_t f = 1; f < rows[0].size(); ++f) continuous += ' ' + rows[0][f];
+            continuous += '\n';
+            for (std::size_t k = 0; k < fam.size(); ++k) {
+                const std::string value =
+                    std::to_string(static_cast<int>((k * 29) % 31) - 15) + ".5";  // never -9
+                quantitative += fam[k][0] + ' ' + fam[k][1] + ' ' + value + '\n';
+                continuous += value;
+                for (std::size_t f = 1; f < rows[k + 1].size(); ++f) continuous += ' ' + rows[k + 1][f];
+                continuous += '\n';
+            }
+            write(name + "_quantitative.txt", quantitative);
+            write(name + "_continuous.txt", continuous);
+            const Args options = with(kPairs, {"--continuous"});
+            EXPECT_EQ(outputs(options, {"--pheno", name + "_quantitative.txt", "--bfile", name},
+                              name + "_continuous_direct"),
+                      outputs(options, {name + "_continuous.txt"}, name + "_continuous_converted"))
+                << name;
+        }
         const Args survival = with(kPairs, {"--survival"});
         EXPECT_EQ(outputs(survival, {"--pheno", name + "_pheno.txt", "--bfile", name},
                           name + "_survival_direct"),
