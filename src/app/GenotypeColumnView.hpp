@@ -190,9 +190,7 @@ class GenotypeColumnView {
     PackedRecoding recoding() const { return recoding_; }
 
     /// One code; a loop over the subjects takes the column's code reader with `withCodes`.
-    GenotypeCode operator[](std::size_t s) const {
-        return isPacked_ ? packedCodes()[s] : wide_[s];
-    }
+    GenotypeCode operator[](std::size_t s) const { return isPacked_ ? packedCodes()[s] : wide_[s]; }
 
     PackedCodes packedCodes() const { return PackedCodes(packed_, recoding_); }
     WideCodes wideCodes() const { return WideCodes(wide_); }

@@ -229,8 +229,8 @@ void GenotypeMatrix::widen(Column& column) {
     column.isWide = true;
 }
 
-void recodePackedBytes(const std::uint8_t* from, std::size_t count,
-                       PackedRecoding recoding, std::uint8_t* to) {
+void recodePackedBytes(const std::uint8_t* from, std::size_t count, PackedRecoding recoding,
+                       std::uint8_t* to) {
     constexpr std::size_t kWordGenotypes = 32;
     const WordRecoding recode(recoding);
     const std::size_t words = count / kWordGenotypes;

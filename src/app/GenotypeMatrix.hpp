@@ -95,7 +95,7 @@ class GenotypeMatrix {
         std::unique_ptr<std::uint8_t[]> own;
         std::shared_ptr<const void> referred;
         PackedRecoding recoding;  ///< of the values in `bytes`: the identity but in `referred`
-        GenotypeColumn wide;  ///< of a wide column
+        GenotypeColumn wide;      ///< of a wide column
         std::size_t size = 0;
         bool isWide = false;
     };
@@ -123,8 +123,8 @@ class GenotypeMatrix {
 /// Writes the `count` genotypes of `from`, whose two-bit values `recoding` turns into packed
 /// values, as packed values to the `packedBytes(count)` bytes of `to`, the bits past the last
 /// zero; a word of 32 at a time, reading no byte of `from` past the last genotype's.
-void recodePackedBytes(const std::uint8_t* from, std::size_t count,
-                       PackedRecoding recoding, std::uint8_t* to);
+void recodePackedBytes(const std::uint8_t* from, std::size_t count, PackedRecoding recoding,
+                       std::uint8_t* to);
 
 /// Same columns, marker by marker.
 bool operator==(const GenotypeMatrix& a, const GenotypeMatrix& b);

@@ -241,7 +241,7 @@ class WrittenFileset : public SameAnalysis {
         write(name + ".fam", fam);
         // Genotype letters: '1', '2' homozygous for the bim allele of column 5 or 6, 'h'
         // heterozygous, '-' missing; "r" marks a random marker.
-        const std::vector<std::string> kinds = {"r",  "-",   "2",        "h",        "r",  "1",
+        const std::vector<std::string> kinds = {"r",   "-", "2",        "h",        "r",  "1",
                                                 "tie", "r", "2-12h221", "1h212-11", "12", "r"};
         std::string bim;
         std::string bed = "\x6c\x1b\x01";
@@ -330,7 +330,9 @@ TEST_F(WrittenFileset, OddSizesAndSpecialMarkersGiveTheConvertedAnalysis) {
                     std::to_string(static_cast<int>((k * 29) % 31) - 15) + ".5";  // never -9
                 quantitative += fam[k][0] + ' ' + fam[k][1] + ' ' + value + '\n';
                 continuous += value;
-                for (std::size_t f = 1; f < rows[k + 1].size(); ++f) continuous += ' ' + rows[k + 1][f];
+                for (std::size_t f = 1; f < rows[k + 1].size(); ++f) {
+                    continuous += ' ' + rows[k + 1][f];
+                }
                 continuous += '\n';
             }
             write(name + "_quantitative.txt", quantitative);

@@ -25,8 +25,7 @@ TEST(CodeWords, PackedAndWideColumnsGiveTheSubjectsOfEveryCode) {
         matrix.push_back(codes);
         ASSERT_TRUE(matrix[0].isPacked());
         const GenotypeMatrix inPlace = inPlaceCopy(matrix, generator);
-        for (const GenotypeColumnView column :
-             {matrix[0], inPlace[0], GenotypeColumnView(codes)}) {
+        for (const GenotypeColumnView column : {matrix[0], inPlace[0], GenotypeColumnView(codes)}) {
             std::size_t words = 0;
             forEachCodeWord(column, [&](std::size_t w, const CodeWord& found) {
                 EXPECT_EQ(w, words++);

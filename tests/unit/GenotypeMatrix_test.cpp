@@ -151,7 +151,7 @@ TEST(GenotypeMatrix, ColumnsInPlaceReadThroughTheirRecodings) {
         std::vector<GenotypeColumn> expected;
         for (int m = 0; m < 4; ++m) expected.push_back(randomCodes(generator, subjects));
         expected.push_back(GenotypeColumn(subjects, kMissingGenotype));
-        const std::size_t full = expected.size();  // columns of `subjects` packed codes
+        const std::size_t full = expected.size();         // columns of `subjects` packed codes
         expected.push_back(GenotypeColumn(subjects, 5));  // wide
         expected.push_back({});
         GenotypeMatrix packed;
