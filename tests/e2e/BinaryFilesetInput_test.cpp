@@ -261,7 +261,8 @@ class WrittenFileset : public SameAnalysis {
             }
             for (std::size_t start = 0; start < individuals; start += 4) {
                 // The bits past the last individual are random: they hold no genotype.
-                unsigned byte = generator() & ~((1u << (2 * (individuals - start))) - 1) & 0xFFu;
+                const std::size_t held = std::min<std::size_t>(4, individuals - start);
+                unsigned byte = generator() & ~((1u << (2 * held)) - 1) & 0xFFu;
                 for (std::size_t k = start; k < std::min(individuals, start + 4); ++k) {
                     const char letter = letters[k];
                     const unsigned bits = letter == '1'   ? 0
