@@ -39,7 +39,8 @@ struct FieldBits {
 };
 
 /// With the bit-count instruction, which every processor of the AVX2 version has.
-__attribute__((target(ZOVEK_AVX2_FEATURES))) FieldBits countFieldBitsByInstruction(const std::uint8_t* bytes, std::size_t words) {
+__attribute__((target(ZOVEK_AVX2_FEATURES))) FieldBits countFieldBitsByInstruction(
+    const std::uint8_t* bytes, std::size_t words) {
     FieldBits bits;
     for (std::size_t w = 0; w < words; ++w) {
         std::uint64_t word;
