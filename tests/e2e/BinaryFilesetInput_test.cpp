@@ -1,6 +1,8 @@
 // Analyses straight from a PLINK binary fileset ("--bfile", with the fam file's phenotypes or
 // "--pheno") against the same data converted to a data file first: the result, top and
 // permutation files and the standard output must be the very same bytes, for every data type.
+#include <sys/stat.h>
+
 #include <random>
 
 #include "SameAnalysis.hpp"
@@ -152,6 +154,10 @@ TEST_F(BinaryFilesetInput, BadFilesetsAndPhenotypesAreRefused) {
     write("extra.fam", read("study.fam") + "x y 0 0 1 1\n");
     fs::copy_file(dir / "study.bed", dir / "extra.bed");
     fs::copy_file(dir / "study.bim", dir / "extra.bim");
+    // A named pipe in place of the bed file is refused at once, not waited on.
+    ASSERT_EQ(mkfifo((dir / "pipe.bed").c_str(), 0600), 0);
+    fs::copy_file(dir / "study.bim", dir / "pipe.bim");
+    fs::copy_file(dir / "study.fam", dir / "pipe.fam");
     write("twice.txt", "FID IID y\nper1 per1 2\nper1 per1 1\n");
     write("unnamed.txt", "FID IID y\nper1 per1 2\n");
     write("nohead.txt", "per1 per1 2\n");
@@ -164,6 +170,7 @@ TEST_F(BinaryFilesetInput, BadFilesetsAndPhenotypesAreRefused) {
     const std::vector<Case> cases = {
         {with(binary, {"--bfile", "short"}), "ERROR! "},
         {with(binary, {"--bfile", "extra"}), "ERROR! "},
+        {with(binary, {"--bfile", "pipe"}), "ERROR! Unable to read the bed file pipe.bed\n"},
         {with(binary, {"--bfile", "none"}),
          "ERROR! Unable to open the binary fileset none: none of the files none.bed, none.bim, "
          "none.fam exists\n"},
