@@ -1,5 +1,6 @@
 // Reading of a binary fileset into the input tables, through the conversion's readers and
-// marker coding; the bed genotypes go into the packed columns a word at a time.
+// marker coding; the packed columns are the bed file's bytes in place, or the kept
+// individuals' codes copied out of them.
 #include "app/BinaryFilesetInput.hpp"
 
 #include <iostream>
@@ -81,17 +82,27 @@ void readBinaryFilesetInput() {
     const std::string famFile = prefix + ".fam";
     BimTable bim = readBimFile(prefix + ".bim");
     FamTable fam = readFamFile(famFile, famPhenotypeType());
-    BedFileReader bed(prefix + ".bed", fam.individualAmount, bim.snp_names.size());
-
     const std::size_t markers = bim.snp_names.size();
     SubjectTableBuilder builder(bim.snp_names);
     addTraits(fam, builder, famFile);
-    builder.reserveColumns();
+    // With every individual kept in the fam file's order, the columns are the bed file's own
+    // bytes, read in place through each marker's recoding; otherwise the kept individuals'
+    // codes are copied out.
+    const bool inPlace = fam.dropped_vect.empty() && SubjectTableBuilder::keepsSubjectOrder();
+    BedFileReader bed(prefix + ".bed", fam.individualAmount, markers,
+                      inPlace ? MappedReading::InPlace : MappedReading::FrontToBack);
+    if (!inPlace) builder.reserveColumns();
     for (std::size_t marker = 0; marker < markers; ++marker) {
         const BedMarkerGenotypes genotypes = bed.nextMarker();
         const BedMarkerCoding coding = codeBedMarker(genotypes, fam, bim.bim_marker_vect[marker]);
-        packBedMarker(genotypes, coding.code_vect, fam,
-                      builder.addPackedMarker(marker, largestBedCode(coding.code_vect)));
+        const GenotypeCode largest = largestBedCode(coding.code_vect);
+        if (inPlace) {
+            builder.referPackedMarker(marker, largest, genotypes.bytes(),
+                                      bedRecoding(coding.code_vect), bed.file());
+        } else {
+            packBedMarker(genotypes, coding.code_vect, fam,
+                          builder.addPackedMarker(marker, largest));
+        }
     }
     builder.finish("binary fileset " + prefix);
     std::cerr << "zovek: binary fileset " << prefix << ": " << fam.individualAmount

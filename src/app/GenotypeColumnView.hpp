@@ -1,6 +1,8 @@
 // A read-only view of one genotype column, whichever way the column is held: packed, two bits
 // a genotype and four genotypes a byte (markers whose codes are 0, 1, 2 or missing), or wide,
-// one 16-bit code a genotype. The subject loops of the statistics take the column's code
+// one 16-bit code a genotype. A packed column's two-bit values go through the column's
+// recoding: the identity for the columns the program packs, the marker's coding for a column
+// read in place from a bed file's bytes. The subject loops of the statistics take the column's code
 // reader, or the cell of each subject, once per call (`withCodes`, `withMarkerCells`,
 // `withPairCells`) and are compiled for each representation, so that a code costs a load and
 // a shift, never a branch on the representation.
@@ -38,16 +40,87 @@ constexpr std::size_t packedBytes(std::size_t subjects) {
     return (subjects + kPackedPerByte - 1) / kPackedPerByte;
 }
 
-/// Codes of a packed column: subject s in bits 2 (s mod 4) and up of byte s / 4.
+/// The packed value (0, 1, 2, or 3 for a missing genotype) that each two-bit value stored in a
+/// packed column stands for. The columns the program packs store the packed values themselves
+/// (the identity); a column that lies in a bed file stores the bed genotypes, which the
+/// marker's coding turns into codes. One word: the code of each stored value.
+class PackedRecoding {
+  public:
+    /// The identity.
+    constexpr PackedRecoding() = default;
+    /// `values[v]` for each stored value v: a packed value.
+    explicit constexpr PackedRecoding(const std::uint8_t (&values)[kPackedPerByte]) : codes_(0) {
+        for (unsigned v = 0; v < kPackedPerByte; ++v) {
+            const GenotypeCode code = unpackedCode(values[v] & 3u);
+            codes_ |= std::uint64_t{static_cast<std::uint16_t>(code)} << (16 * v);
+        }
+    }
+
+    /// The code of the stored value `stored` (0 .. 3): a shift of a word, no branch.
+    constexpr GenotypeCode code(unsigned stored) const { return codeOf(codes_, stored); }
+    /// The packed value of the stored value `stored` (0 .. 3).
+    constexpr unsigned value(unsigned stored) const { return packedValue(code(stored)); }
+    /// The codes of the four stored values, value v in bits 16 v .. 16 v + 15.
+    constexpr std::uint64_t codeTable() const { return codes_; }
+    static constexpr GenotypeCode codeOf(std::uint64_t table, unsigned stored) {
+        return static_cast<GenotypeCode>(static_cast<std::uint16_t>(table >> (16 * stored)));
+    }
+
+    friend constexpr bool operator==(const PackedRecoding& a, const PackedRecoding& b) {
+        return a.codes_ == b.codes_;
+    }
+
+  private:
+    std::uint64_t codes_ = 0xFFF7000200010000u;  ///< the identity: 0, 1, 2, -9
+};
+
+/// A recoding applied to the 32 two-bit fields of a word at once, by bit operations.
+class WordRecoding {
+  public:
+    explicit constexpr WordRecoding(const PackedRecoding& recoding) {
+        for (unsigned v = 0; v < kPackedPerByte; ++v) {
+            for (unsigned bit = 0; bit < 2; ++bit) {
+                bits_[bit][v] = (recoding.value(v) >> bit & 1u) != 0 ? ~std::uint64_t{0} : 0;
+            }
+        }
+    }
+
+    constexpr std::uint64_t operator()(std::uint64_t word) const {
+        constexpr std::uint64_t kFieldLow = 0x5555555555555555u;
+        const std::uint64_t low = word & kFieldLow;
+        const std::uint64_t high = word >> 1 & kFieldLow;
+        const std::uint64_t noLow = ~word & kFieldLow;
+        const std::uint64_t noHigh = ~(word >> 1) & kFieldLow;
+        // Bit 0 of the fields that store each value.
+        const std::uint64_t is[kPackedPerByte] = {noLow & noHigh, low & noHigh, noLow & high,
+                                                  low & high};
+        std::uint64_t valueLow = 0;
+        std::uint64_t valueHigh = 0;
+        for (unsigned v = 0; v < kPackedPerByte; ++v) {
+            valueLow |= is[v] & bits_[0][v];
+            valueHigh |= is[v] & bits_[1][v];
+        }
+        return valueLow | valueHigh << 1;
+    }
+
+  private:
+    /// All ones where bit `bit` of the packed value of stored value v is set: `bits_[bit][v]`.
+    std::uint64_t bits_[2][kPackedPerByte] = {};
+};
+
+/// Codes of a packed column: subject s in bits 2 (s mod 4) and up of byte s / 4, recoded.
 class PackedCodes {
   public:
-    explicit PackedCodes(const std::uint8_t* bytes) : bytes_(bytes) {}
+    PackedCodes(const std::uint8_t* bytes, PackedRecoding recoding)
+        : bytes_(bytes), codes_(recoding.codeTable()) {}
     GenotypeCode operator[](std::size_t s) const {
-        return unpackedCode((bytes_[s / kPackedPerByte] >> (2 * (s % kPackedPerByte))) & 3u);
+        return PackedRecoding::codeOf(
+            codes_, (bytes_[s / kPackedPerByte] >> (2 * (s % kPackedPerByte))) & 3u);
     }
 
   private:
     const std::uint8_t* bytes_;
+    std::uint64_t codes_;  ///< `PackedRecoding::codeTable`
 };
 
 /// Codes of a wide column.
@@ -95,27 +168,31 @@ class GenotypeColumnView {
     /// A wide column; the view is valid while `column` is unchanged.
     GenotypeColumnView(const GenotypeColumn& column)  // NOLINT: a column is a view of itself
         : wide_(column.data()), size_(column.size()) {}
-    /// A packed column of `size` genotypes in `packedBytes(size)` bytes.
-    static GenotypeColumnView packed(const std::uint8_t* bytes, std::size_t size) {
+    /// A packed column of `size` genotypes in `packedBytes(size)` bytes, which store the
+    /// two-bit values that `recoding` turns into packed values; the bits past the last genotype
+    /// may hold anything.
+    static GenotypeColumnView packed(const std::uint8_t* bytes, std::size_t size,
+                                     PackedRecoding recoding = {}) {
         GenotypeColumnView view;
         view.packed_ = bytes;
         view.size_ = size;
         view.isPacked_ = true;
+        view.recoding_ = recoding;
         return view;
     }
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     bool isPacked() const { return isPacked_; }
-    /// The packed bytes (`isPacked()` only).
+    /// The packed bytes (`isPacked()` only); every two-bit value read from them goes through
+    /// `recoding()`.
     const std::uint8_t* packedData() const { return packed_; }
+    PackedRecoding recoding() const { return recoding_; }
 
     /// One code; a loop over the subjects takes the column's code reader with `withCodes`.
-    GenotypeCode operator[](std::size_t s) const {
-        return isPacked_ ? PackedCodes(packed_)[s] : wide_[s];
-    }
+    GenotypeCode operator[](std::size_t s) const { return isPacked_ ? packedCodes()[s] : wide_[s]; }
 
-    PackedCodes packedCodes() const { return PackedCodes(packed_); }
+    PackedCodes packedCodes() const { return PackedCodes(packed_, recoding_); }
     WideCodes wideCodes() const { return WideCodes(wide_); }
 
     /// The codes as a wide column of their own.
@@ -137,6 +214,7 @@ class GenotypeColumnView {
     const GenotypeCode* wide_ = nullptr;
     std::size_t size_ = 0;
     bool isPacked_ = false;
+    PackedRecoding recoding_;
 };
 
 /// Same codes, subject by subject, whatever the representations.
@@ -185,7 +263,11 @@ void forEachSubject(std::size_t first, std::size_t end, F&& f) {
 template <class Cell, class F>
 decltype(auto) withMarkerCells(const GenotypeColumnView& column, Cell noCell, F&& f) {
     if (column.isPacked()) {
-        const Cell cells[4] = {0, 1, 2, noCell};
+        Cell cells[kPackedPerByte];
+        for (unsigned stored = 0; stored < kPackedPerByte; ++stored) {
+            const GenotypeCode code = column.recoding().code(stored);
+            cells[stored] = code == kMissingGenotype ? noCell : static_cast<Cell>(code);
+        }
         const std::uint8_t* const bytes = column.packedData();
         return f([bytes, &cells](std::size_t s) {
             return cells[(bytes[s / kPackedPerByte] >> (2 * (s % kPackedPerByte))) & 3u];
@@ -200,17 +282,19 @@ decltype(auto) withMarkerCells(const GenotypeColumnView& column, Cell noCell, F&
 
 /// Calls `f(cellOf)`, where `cellOf(s)` is the cell of subject s of a pair, code1 × `dim2` +
 /// code2, or `noCell` when a code is missing. Two packed columns find it in a table of their
-/// sixteen pairs of two-bit values.
+/// sixteen pairs of stored two-bit values.
 template <class Cell, class F>
 decltype(auto) withPairCells(const GenotypeColumnView& first, const GenotypeColumnView& second,
                              std::uint16_t dim2, Cell noCell, F&& f) {
     if (first.isPacked() && second.isPacked()) {
         Cell cells[16];
-        for (unsigned value1 = 0; value1 < 4; ++value1) {
-            for (unsigned value2 = 0; value2 < 4; ++value2) {
-                cells[value1 * 4 + value2] = value1 == kPackedMissing || value2 == kPackedMissing
-                                                 ? noCell
-                                                 : static_cast<Cell>(value1 * dim2 + value2);
+        for (unsigned stored1 = 0; stored1 < 4; ++stored1) {
+            for (unsigned stored2 = 0; stored2 < 4; ++stored2) {
+                const unsigned value1 = first.recoding().value(stored1);
+                const unsigned value2 = second.recoding().value(stored2);
+                cells[stored1 * 4 + stored2] = value1 == kPackedMissing || value2 == kPackedMissing
+                                                   ? noCell
+                                                   : static_cast<Cell>(value1 * dim2 + value2);
             }
         }
         const std::uint8_t* const bytes1 = first.packedData();

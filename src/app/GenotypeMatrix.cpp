@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace zovek {
 
@@ -30,7 +31,12 @@ GenotypeMatrix& GenotypeMatrix::operator=(const GenotypeMatrix& other) {
         column.wide = from.wide;
         column.size = from.size;
         column.isWide = from.isWide;
-        if (from.capacity > 0) {
+        column.recoding = from.recoding;
+        if (from.referred != nullptr) {
+            // Bytes that are never written are shared.
+            column.bytes = from.bytes;
+            column.referred = from.referred;
+        } else if (from.capacity > 0) {
             grow(column, from.capacity);
             std::memcpy(column.bytes, from.bytes, packedBytes(from.size));
         }
@@ -64,7 +70,7 @@ GenotypeMatrix& GenotypeMatrix::operator=(const std::vector<GenotypeColumn>& col
 GenotypeColumnView GenotypeMatrix::operator[](std::size_t marker) const {
     const Column& column = columns_[marker];
     if (column.isWide) return GenotypeColumnView(column.wide);
-    return GenotypeColumnView::packed(column.bytes, column.size);
+    return GenotypeColumnView::packed(column.bytes, column.size, column.recoding);
 }
 
 void GenotypeMatrix::reserve(std::size_t subjects) {
@@ -158,6 +164,21 @@ std::uint8_t* GenotypeMatrix::appendPackedBytes(std::size_t marker, std::size_t 
     return column.bytes + at;
 }
 
+void GenotypeMatrix::referPackedBytes(std::size_t marker, const std::uint8_t* bytes,
+                                      std::size_t count, PackedRecoding recoding,
+                                      std::shared_ptr<const void> storage) {
+    Column& column = columns_[marker];
+    if (column.size != 0 || column.isWide) {
+        throw std::logic_error("a column referring to bytes in place must be empty");
+    }
+    column.own.reset();
+    column.bytes = const_cast<std::uint8_t*>(bytes);  // never written: `capacity` is 0
+    column.capacity = 0;
+    column.referred = std::move(storage);
+    column.recoding = recoding;
+    column.size = count;
+}
+
 void GenotypeMatrix::reorderSubjects(const std::vector<std::size_t>& order) {
     std::vector<std::uint8_t> before;
     for (Column& column : columns_) {
@@ -169,8 +190,9 @@ void GenotypeMatrix::reorderSubjects(const std::vector<std::size_t>& order) {
             continue;
         }
         // In place, from a copy: the column may lie in the matrix's block.
+        if (column.referred != nullptr) grow(column, packedBytes(column.size));
         before.assign(column.bytes, column.bytes + packedBytes(column.size));
-        const PackedCodes codes(before.data());
+        const PackedCodes codes(before.data(), PackedRecoding());
         column.size = 0;
         for (const std::size_t s : order) {
             appendPacked(column, packedValue(codes[s]));
@@ -181,24 +203,51 @@ void GenotypeMatrix::reorderSubjects(const std::vector<std::size_t>& order) {
 
 void GenotypeMatrix::grow(Column& column, std::size_t bytes) {
     std::unique_ptr<std::uint8_t[]> own(new std::uint8_t[bytes]);
-    if (column.bytes != nullptr) {
+    if (column.referred != nullptr) {
+        recodePackedBytes(column.bytes, column.size, column.recoding, own.get());
+    } else if (column.bytes != nullptr) {
         std::memcpy(own.get(), column.bytes, packedBytes(column.size));
     }
     column.own = std::move(own);
     column.bytes = column.own.get();
     column.capacity = bytes;
+    column.referred.reset();
+    column.recoding = PackedRecoding();
 }
 
 void GenotypeMatrix::widen(Column& column) {
     GenotypeColumn wide;
     wide.reserve(std::max(column.size, column.capacity * kPackedPerByte));
-    const PackedCodes codes(column.bytes);
+    const PackedCodes codes(column.bytes, column.recoding);
     for (std::size_t s = 0; s < column.size; ++s) wide.push_back(codes[s]);
     column.wide.swap(wide);
     column.own.reset();
+    column.referred.reset();
+    column.recoding = PackedRecoding();
     column.bytes = nullptr;
     column.capacity = 0;
     column.isWide = true;
+}
+
+void recodePackedBytes(const std::uint8_t* from, std::size_t count, PackedRecoding recoding,
+                       std::uint8_t* to) {
+    constexpr std::size_t kWordGenotypes = 32;
+    const WordRecoding recode(recoding);
+    const std::size_t words = count / kWordGenotypes;
+    for (std::size_t w = 0; w < words; ++w) {
+        std::uint64_t word;
+        std::memcpy(&word, from + 8 * w, sizeof word);
+        word = recode(word);
+        std::memcpy(to + 8 * w, &word, sizeof word);
+    }
+    const std::size_t tail = count % kWordGenotypes;  // genotypes in the last word, 0 .. 31
+    if (tail > 0) {
+        const std::size_t bytes = packedBytes(tail);
+        std::uint64_t word = 0;
+        std::memcpy(&word, from + 8 * words, bytes);
+        word = recode(word) & ((std::uint64_t{1} << (2 * tail)) - 1);
+        std::memcpy(to + 8 * words, &word, bytes);
+    }
 }
 
 bool operator==(const GenotypeMatrix& a, const GenotypeMatrix& b) {

@@ -2,7 +2,8 @@
 // 2 or missing is held packed, two bits a genotype, which is what nearly every marker of a
 // study is; a column with a larger code is held wide, 16 bits a genotype. Codes arrive subject
 // by subject from a text file, so a packed column widens, once, when its first code above 2
-// appears.
+// appears. A fileset's column may instead lie in place in the bytes of the bed file, mapped
+// into memory, with the marker's recoding of the bed genotypes: no memory is filled for it.
 #pragma once
 
 #include <algorithm>
@@ -68,6 +69,13 @@ class GenotypeMatrix {
     /// the first in the lowest bits, the bits past the last genotype zero.
     std::uint8_t* appendPackedBytes(std::size_t marker, std::size_t count);
 
+    /// Makes the empty column `marker` the `count` genotypes stored in `bytes` (four a byte,
+    /// the first in the lowest bits, the bits past the last one anything), whose two-bit values
+    /// `recoding` turns into packed values, without copying them: `storage` holds the bytes
+    /// and is kept as long as a column refers to them.
+    void referPackedBytes(std::size_t marker, const std::uint8_t* bytes, std::size_t count,
+                          PackedRecoding recoding, std::shared_ptr<const void> storage);
+
     /// Puts the subjects of every column in `order`: subject k becomes the one at `order[k]`.
     void reorderSubjects(const std::vector<std::size_t>& order);
 
@@ -80,11 +88,14 @@ class GenotypeMatrix {
 
   private:
     struct Column {
-        /// The packed codes, in `own` or in the matrix's block; `capacity` bytes.
+        /// The packed codes, in `own` or in the matrix's block, `capacity` bytes; or the
+        /// stored values of `referred`, which are not written (`capacity` 0).
         std::uint8_t* bytes = nullptr;
         std::size_t capacity = 0;
         std::unique_ptr<std::uint8_t[]> own;
-        GenotypeColumn wide;  ///< of a wide column
+        std::shared_ptr<const void> referred;
+        PackedRecoding recoding;  ///< of the values in `bytes`: the identity but in `referred`
+        GenotypeColumn wide;      ///< of a wide column
         std::size_t size = 0;
         bool isWide = false;
     };
@@ -92,14 +103,15 @@ class GenotypeMatrix {
     static void appendPacked(Column& column, std::uint8_t value) {
         const std::size_t at = column.size / kPackedPerByte;
         const std::size_t shift = 2 * (column.size % kPackedPerByte);
+        if (at >= column.capacity) grow(column, std::max<std::size_t>(2 * at, 16));
         if (shift == 0) {
-            if (at == column.capacity) grow(column, std::max<std::size_t>(2 * at, 16));
             column.bytes[at] = value;
         } else {
             column.bytes[at] = static_cast<std::uint8_t>(column.bytes[at] | value << shift);
         }
     }
-    /// Gives a packed column room for at least `bytes` bytes, keeping its codes.
+    /// Gives a packed column bytes of its own, room for at least `bytes`, keeping its codes:
+    /// packed values, the bits past the last zero.
     static void grow(Column& column, std::size_t bytes);
     /// Turns a packed column into a wide one holding the same codes.
     static void widen(Column& column);
@@ -107,6 +119,12 @@ class GenotypeMatrix {
     std::vector<Column> columns_;
     LargePageArray<std::uint8_t> block_;  ///< of `reserve`
 };
+
+/// Writes the `count` genotypes of `from`, whose two-bit values `recoding` turns into packed
+/// values, as packed values to the `packedBytes(count)` bytes of `to`, the bits past the last
+/// zero; a word of 32 at a time, reading no byte of `from` past the last genotype's.
+void recodePackedBytes(const std::uint8_t* from, std::size_t count, PackedRecoding recoding,
+                       std::uint8_t* to);
 
 /// Same columns, marker by marker.
 bool operator==(const GenotypeMatrix& a, const GenotypeMatrix& b);

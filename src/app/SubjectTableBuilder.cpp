@@ -70,6 +70,10 @@ SubjectTableBuilder::SubjectTableBuilder(std::vector<std::string> snp_names)
 
 std::uint64_t missingTraitSubjects() { return missingTraitAmount; }
 
+bool SubjectTableBuilder::keepsSubjectOrder() {
+    return settings.dataTypeOption != DataTypeOption::Survival;
+}
+
 void SubjectTableBuilder::noteMissingTrait() { ++missingTraitAmount; }
 
 bool SubjectTableBuilder::attachConfounders(const SubjectRef& ids, const FieldFault& fail) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,20 @@ public:
         noteCode(marker, largest);
         return tables.snp_matrix.appendPackedBytes(marker, subjects_);
     }
+
+    /// `addPackedMarker` for codes that stay where they are: the `subjectAmount()` genotypes
+    /// stored in `bytes` (the bits past the last one anything), whose two-bit values
+    /// `recoding` turns into packed values, held by `storage`. Only for a source whose valid
+    /// subjects are all its subjects, in the order that `finish` keeps (`keepsSubjectOrder`).
+    void referPackedMarker(std::size_t marker, GenotypeCode largest, const std::uint8_t* bytes,
+                           PackedRecoding recoding, std::shared_ptr<const void> storage) {
+        noteCode(marker, largest);
+        tables.snp_matrix.referPackedBytes(marker, bytes, subjects_, recoding, std::move(storage));
+    }
+
+    /// Whether `finish` keeps the subjects in the order they were added; survival subjects it
+    /// puts in order of time, which writes every column anew.
+    static bool keepsSubjectOrder();
 
     /// The valid subjects added so far.
     std::size_t subjectAmount() const { return subjects_; }

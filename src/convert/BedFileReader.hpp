@@ -1,15 +1,17 @@
 // The genotype file (.bed) of a PLINK binary fileset in SNP-major mode: three magic bytes, then
 // per marker the two-bit genotypes of all individuals, four to a byte, the first individual in
-// the lowest two bits, each marker starting on a new byte. The file is read in large blocks and
-// handed out marker by marker, as stored.
+// the lowest two bits, each marker starting on a new byte. The file is mapped into memory and
+// handed out marker by marker, as stored: read front to back, or kept in place for columns
+// that refer to its bytes.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
+#include <memory>
 #include <string>
-#include <vector>
+
+#include "app/MappedFile.hpp"
 
 namespace zovek {
 
@@ -53,21 +55,21 @@ class BedFileReader {
     /// `individualAmount` individuals and `markerAmount` markers need; throws ZovekError naming
     /// the file otherwise.
     BedFileReader(const std::string& bedFile, std::size_t individualAmount,
-                  std::size_t markerAmount);
+                  std::size_t markerAmount, MappedReading reading = MappedReading::FrontToBack);
 
-    /// Reads the next marker. Throws ZovekError if the file cannot be read. The genotypes stay
-    /// valid until the next call.
+    /// The next marker. Its genotypes stay valid until the next call (`FrontToBack`), or for
+    /// as long as `file()` is held (`InPlace`).
     BedMarkerGenotypes nextMarker();
 
+    /// The mapped file, which holds the bytes of every marker handed out.
+    std::shared_ptr<const void> file() const { return file_; }
+
   private:
-    std::ifstream in_;
-    std::string path_;
+    std::shared_ptr<MappedFile> file_;
     std::size_t individualAmount_;
     std::size_t markerBytes_;
-    std::size_t markersLeft_;          ///< not yet read from the file
-    std::vector<std::uint8_t> block_;  ///< markers as stored, read in one go
-    std::size_t blockMarkers_ = 0;     ///< markers in `block_`
-    std::size_t nextInBlock_ = 0;      ///< the next of them to hand out
+    MappedReading reading_;
+    std::size_t next_ = 0;  ///< offset of the next marker
 };
 
 }  // namespace zovek

@@ -1,6 +1,8 @@
 // Analyses straight from a PLINK binary fileset ("--bfile", with the fam file's phenotypes or
 // "--pheno") against the same data converted to a data file first: the result, top and
 // permutation files and the standard output must be the very same bytes, for every data type.
+#include <sys/stat.h>
+
 #include <random>
 
 #include "SameAnalysis.hpp"
@@ -152,6 +154,10 @@ TEST_F(BinaryFilesetInput, BadFilesetsAndPhenotypesAreRefused) {
     write("extra.fam", read("study.fam") + "x y 0 0 1 1\n");
     fs::copy_file(dir / "study.bed", dir / "extra.bed");
     fs::copy_file(dir / "study.bim", dir / "extra.bim");
+    // A named pipe in place of the bed file is refused at once, not waited on.
+    ASSERT_EQ(mkfifo((dir / "pipe.bed").c_str(), 0600), 0);
+    fs::copy_file(dir / "study.bim", dir / "pipe.bim");
+    fs::copy_file(dir / "study.fam", dir / "pipe.fam");
     write("twice.txt", "FID IID y\nper1 per1 2\nper1 per1 1\n");
     write("unnamed.txt", "FID IID y\nper1 per1 2\n");
     write("nohead.txt", "per1 per1 2\n");
@@ -164,6 +170,7 @@ TEST_F(BinaryFilesetInput, BadFilesetsAndPhenotypesAreRefused) {
     const std::vector<Case> cases = {
         {with(binary, {"--bfile", "short"}), "ERROR! "},
         {with(binary, {"--bfile", "extra"}), "ERROR! "},
+        {with(binary, {"--bfile", "pipe"}), "ERROR! Unable to read the bed file pipe.bed\n"},
         {with(binary, {"--bfile", "none"}),
          "ERROR! Unable to open the binary fileset none: none of the files none.bed, none.bim, "
          "none.fam exists\n"},
@@ -217,8 +224,11 @@ TEST_F(BinaryFilesetInput, TheResultIsNamedAfterThePrefix) {
 }
 
 /// Filesets written by the test itself: individual counts that end within a byte and within a
-/// word, markers with every call missing, monomorphic ones, heterozygotes only, and alleles as
-/// frequent as each other.
+/// word, markers with every call missing, monomorphic ones, heterozygotes only, alleles as
+/// frequent as each other, the minor allele first or second in the bim file, and random bits
+/// past the last individual of a marker. With every individual kept the columns are read in
+/// place from the bed file, each through its own recoding, the last one ending at the file's
+/// end; with individuals dropped or reordered they are copied out.
 class WrittenFileset : public SameAnalysis {
   protected:
     /// `individuals` founders alternating affected and unaffected, the sex alternating too;
@@ -238,8 +248,8 @@ class WrittenFileset : public SameAnalysis {
         write(name + ".fam", fam);
         // Genotype letters: '1', '2' homozygous for the bim allele of column 5 or 6, 'h'
         // heterozygous, '-' missing; "r" marks a random marker.
-        const std::vector<std::string> kinds = {"r", "-",   "2", "h",  "r",
-                                                "1", "tie", "r", "12", "r"};
+        const std::vector<std::string> kinds = {"r",   "-", "2",        "h",        "r",  "1",
+                                                "tie", "r", "2-12h221", "1h212-11", "12", "r"};
         std::string bim;
         std::string bed = "\x6c\x1b\x01";
         for (std::size_t m = 0; m < kinds.size(); ++m) {
@@ -257,7 +267,9 @@ class WrittenFileset : public SameAnalysis {
                 }
             }
             for (std::size_t start = 0; start < individuals; start += 4) {
-                unsigned byte = 0;
+                // The bits past the last individual are random: they hold no genotype.
+                const std::size_t held = std::min<std::size_t>(4, individuals - start);
+                unsigned byte = generator() & ~((1u << (2 * held)) - 1) & 0xFFu;
                 for (std::size_t k = start; k < std::min(individuals, start + 4); ++k) {
                     const char letter = letters[k];
                     const unsigned bits = letter == '1'   ? 0
@@ -279,7 +291,7 @@ TEST_F(WrittenFileset, OddSizesAndSpecialMarkersGiveTheConvertedAnalysis) {
         std::size_t individuals;
         std::size_t withoutPhenotype;
     };
-    for (const Case c : {Case{61, 0}, Case{97, 0}, Case{64, 0}, Case{70, 2}}) {
+    for (const Case c : {Case{61, 0}, Case{97, 0}, Case{64, 0}, Case{33, 0}, Case{70, 2}}) {
         const std::string name =
             "w" + std::to_string(c.individuals) + "_" + std::to_string(c.withoutPhenotype);
         writeFileset(name, c.individuals, c.withoutPhenotype);
@@ -315,6 +327,30 @@ TEST_F(WrittenFileset, OddSizesAndSpecialMarkersGiveTheConvertedAnalysis) {
         }
         write(name + "_pheno.txt", pheno);
         write(name + "_survival.txt", data);
+        if (c.withoutPhenotype == 0) {
+            // A quantitative trait for every individual, in the fam file's order: in place.
+            std::string quantitative;
+            std::string continuous = rows[0][0];
+            for (std::size_t f = 1; f < rows[0].size(); ++f) continuous += ' ' + rows[0][f];
+            continuous += '\n';
+            for (std::size_t k = 0; k < fam.size(); ++k) {
+                const std::string value =
+                    std::to_string(static_cast<int>((k * 29) % 31) - 15) + ".5";  // never -9
+                quantitative += fam[k][0] + ' ' + fam[k][1] + ' ' + value + '\n';
+                continuous += value;
+                for (std::size_t f = 1; f < rows[k + 1].size(); ++f) {
+                    continuous += ' ' + rows[k + 1][f];
+                }
+                continuous += '\n';
+            }
+            write(name + "_quantitative.txt", quantitative);
+            write(name + "_continuous.txt", continuous);
+            const Args options = with(kPairs, {"--continuous"});
+            EXPECT_EQ(outputs(options, {"--pheno", name + "_quantitative.txt", "--bfile", name},
+                              name + "_continuous_direct"),
+                      outputs(options, {name + "_continuous.txt"}, name + "_continuous_converted"))
+                << name;
+        }
         const Args survival = with(kPairs, {"--survival"});
         EXPECT_EQ(outputs(survival, {"--pheno", name + "_pheno.txt", "--bfile", name},
                           name + "_survival_direct"),

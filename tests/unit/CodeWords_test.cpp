@@ -1,12 +1,13 @@
-// The bit sets of a column's codes, 64 subjects a word, from a packed column and from the same
-// codes held wide, at column lengths around the word and byte boundaries, and the check of a
-// column's codes against its dimension.
+// The bit sets of a column's codes, 64 subjects a word, from a packed column, from the same
+// codes in place in foreign bytes through a recoding and held wide, at column lengths around
+// the word and byte boundaries, and the check of a column's codes against its dimension.
 #include "stats/engine/CodeWords.hpp"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "InPlaceColumns.hpp"
 #include "app/GenotypeMatrix.hpp"
 
 namespace zovek {
@@ -23,7 +24,8 @@ TEST(CodeWords, PackedAndWideColumnsGiveTheSubjectsOfEveryCode) {
         GenotypeMatrix matrix;
         matrix.push_back(codes);
         ASSERT_TRUE(matrix[0].isPacked());
-        for (const GenotypeColumnView column : {matrix[0], GenotypeColumnView(codes)}) {
+        const GenotypeMatrix inPlace = inPlaceCopy(matrix, generator);
+        for (const GenotypeColumnView column : {matrix[0], inPlace[0], GenotypeColumnView(codes)}) {
             std::size_t words = 0;
             forEachCodeWord(column, [&](std::size_t w, const CodeWord& found) {
                 EXPECT_EQ(w, words++);

@@ -3,7 +3,8 @@
 // dimensions, with "-f" (a name listed twice too), "-a" and both adjustments and "--verbose",
 // must write byte for byte the same result, top and permutation files and standard output, and
 // leave the trait table in the same order, whatever the threads, the lanes of a block and the
-// instruction-set version of the kernels.
+// instruction-set version of the kernels, and with the packed columns read in place through
+// recodings.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "CoutCapture.hpp"
+#include "InPlaceColumns.hpp"
 #include "MaxTFixture.hpp"
 #include "ModeSettings.hpp"
 #include "RandomTables.hpp"
@@ -349,13 +351,23 @@ class EngineSameness : public ProcedureTest {
         const Outcome reference = runWith(c, {EngineOption::Straightforward, 1, 64});
         ASSERT_TRUE(reference.files.count("result.txt") || reference.files.count("topfile.txt"))
             << c.name << ": nothing written";
-        for (const Engine& engine : fastEngines()) {
-            const Outcome fast = runWith(c, engine);
-            EXPECT_EQ(fast.out, reference.out) << c.name << " / " << engineName(engine);
-            EXPECT_EQ(fast.files, reference.files) << c.name << " / " << engineName(engine);
-            EXPECT_TRUE(fast.traitTable == reference.traitTable)
-                << c.name << " / " << engineName(engine) << ": trait table order";
-        }
+        const auto expectSame = [&](const Configuration& run, const Engine& engine,
+                                    const std::string& how) {
+            const Outcome outcome = runWith(run, engine);
+            EXPECT_EQ(outcome.out, reference.out) << c.name << how << " / " << engineName(engine);
+            EXPECT_EQ(outcome.files, reference.files)
+                << c.name << how << " / " << engineName(engine);
+            EXPECT_TRUE(outcome.traitTable == reference.traitTable)
+                << c.name << how << " / " << engineName(engine) << ": trait table order";
+        };
+        for (const Engine& engine : fastEngines()) expectSame(c, engine, "");
+        // The packed columns in place in foreign bytes, read through recodings, as a fileset's
+        // columns are read from the bed file.
+        Configuration inPlace = c;
+        std::mt19937 generator(static_cast<unsigned>(c.base.randomParam));
+        inPlace.data.snp_matrix = inPlaceCopy(c.data.snp_matrix, generator);
+        expectSame(inPlace, {EngineOption::Straightforward, 1, 64}, ", in place");
+        expectSame(inPlace, {EngineOption::Fast, 3, 5}, ", in place");
     }
 
     /// Permutations within random strata ("--within") in every configuration.

@@ -1,12 +1,15 @@
 // The genotype columns held packed or wide: every way of filling them (a whole column, code by
 // code, blocks of subject rows at any alignment, packed bytes of a reserved block) keeps the
 // codes, a column widens when a code above 2 arrives after packed codes, and copies and
-// subject reorderings keep every code.
+// subject reorderings keep every code; so do columns in place in foreign bytes, read through
+// their recodings.
 #include "app/GenotypeMatrix.hpp"
 
 #include <gtest/gtest.h>
 
 #include <random>
+
+#include "InPlaceColumns.hpp"
 
 namespace zovek {
 namespace {
@@ -140,6 +143,67 @@ TEST(GenotypeMatrix, WideColumnsReorderToo) {
     matrix = std::vector<GenotypeColumn>{{5, 0, -9, 1}, {0, 1, 2, -9}};
     matrix.reorderSubjects({3, 1, 0, 2});
     EXPECT_TRUE(matrix == (std::vector<GenotypeColumn>{{1, 0, 5, -9}, {-9, 1, 0, 2}}));
+}
+
+TEST(GenotypeMatrix, ColumnsInPlaceReadThroughTheirRecodings) {
+    std::mt19937 generator(17);
+    for (const std::size_t subjects : {1, 3, 4, 5, 31, 32, 33, 63, 64, 65, 130}) {
+        std::vector<GenotypeColumn> expected;
+        for (int m = 0; m < 4; ++m) expected.push_back(randomCodes(generator, subjects));
+        expected.push_back(GenotypeColumn(subjects, kMissingGenotype));
+        const std::size_t full = expected.size();         // columns of `subjects` packed codes
+        expected.push_back(GenotypeColumn(subjects, 5));  // wide
+        expected.push_back({});
+        GenotypeMatrix packed;
+        packed = expected;
+        const GenotypeMatrix matrix = inPlaceCopy(packed, generator);
+        ASSERT_TRUE(matrix == expected) << subjects;
+        for (std::size_t m = 0; m < full; ++m) {
+            EXPECT_TRUE(matrix[m].isPacked()) << subjects << ", column " << m;
+            // The cells of a marker and of a pair, as the statistics read them.
+            withMarkerCells(matrix[m], std::uint16_t{9}, [&](auto cellOf) {
+                for (std::size_t s = 0; s < subjects; ++s) {
+                    const GenotypeCode code = expected[m][s];
+                    EXPECT_EQ(cellOf(s), code == kMissingGenotype ? 9 : code) << m << ", " << s;
+                }
+            });
+            const std::size_t other = (m + 1) % full;
+            withPairCells(matrix[m], matrix[other], 3, std::uint16_t{99}, [&](auto cellOf) {
+                for (std::size_t s = 0; s < subjects; ++s) {
+                    const GenotypeCode code1 = expected[m][s];
+                    const GenotypeCode code2 = expected[other][s];
+                    const int cell = code1 == kMissingGenotype || code2 == kMissingGenotype
+                                         ? 99
+                                         : code1 * 3 + code2;
+                    EXPECT_EQ(cellOf(s), cell) << m << " x " << other << ", " << s;
+                }
+            });
+        }
+
+        // A copy refers to the same bytes; growing, widening and reordering a column give it
+        // packed bytes of its own and keep its codes.
+        GenotypeMatrix changed = matrix;
+        EXPECT_TRUE(changed == matrix);
+        EXPECT_EQ(changed[0].packedData(), matrix[0].packedData());
+        changed.append(0, 1);
+        expected[0].push_back(1);
+        changed.append(1, 3);
+        expected[1].push_back(3);
+        EXPECT_EQ(changed[0].codes(), expected[0]) << subjects;
+        EXPECT_FALSE(changed[1].isPacked());
+        EXPECT_EQ(changed[1].codes(), expected[1]) << subjects;
+        changed.resize(expected.size());
+        GenotypeMatrix reordered = matrix;
+        std::vector<std::size_t> order(subjects);
+        for (std::size_t s = 0; s < subjects; ++s) order[s] = (s * 7 + 3) % subjects;
+        reordered.reorderSubjects(order);
+        for (std::size_t m = 2; m <= full; ++m) {  // the empty column holds no subjects
+            GenotypeColumn codes;
+            for (const std::size_t s : order) codes.push_back(expected[m][s]);
+            EXPECT_EQ(reordered[m].codes(), codes) << subjects << ", column " << m;
+        }
+        EXPECT_TRUE(matrix[2] == GenotypeColumnView(expected[2]));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The genotypes of a column 64 subjects at a time as bit sets, one per code: what the
 // bit-packed genotype structures of the kernels are built from, whether the column is held
-// packed (two bits a genotype, turned into bit sets by a few shifts) or wide.
+// packed (two bits a genotype, recoded and turned into bit sets by a few shifts) or wide.
 #pragma once
 
 #include <cstddef>
@@ -34,10 +34,14 @@ inline std::uint64_t evenBits(std::uint64_t x) {
     return x;
 }
 
-/// The 64 genotypes of 16 packed bytes; `valid` holds the subjects that exist.
-inline CodeWord packedWord(const std::uint8_t* bytes, std::uint64_t valid) {
+/// The 64 genotypes of 16 packed bytes, whose two-bit values `recoding` turns into packed
+/// values; `valid` holds the subjects that exist.
+inline CodeWord packedWord(const std::uint8_t* bytes, const WordRecoding& recoding,
+                           std::uint64_t valid) {
     std::uint64_t half[2];
     std::memcpy(half, bytes, sizeof half);
+    half[0] = recoding(half[0]);
+    half[1] = recoding(half[1]);
     const std::uint64_t low = evenBits(half[0]) | evenBits(half[1]) << 32;
     const std::uint64_t high = evenBits(half[0] >> 1) | evenBits(half[1] >> 1) << 32;
     CodeWord codes;
@@ -66,14 +70,16 @@ void forEachCodeWord(const GenotypeColumnView& column, Sink&& sink) {
         return;
     }
     const std::uint8_t* const bytes = column.packedData();
+    const WordRecoding recoding(column.recoding());
     for (std::size_t w = 0; w < whole; ++w) {
-        sink(w, packedWord(bytes + w * kWordBytes, ~std::uint64_t{0}));
+        sink(w, packedWord(bytes + w * kWordBytes, recoding, ~std::uint64_t{0}));
     }
     if (rest > 0) {
-        // The bytes past the column's end read as zero and are masked off.
+        // Only the column's own bytes are read (a column may end where the mapped file does);
+        // the fields past its end are masked off, whatever they hold.
         std::uint8_t last[kWordBytes] = {};
         std::memcpy(last, bytes + whole * kWordBytes, packedBytes(rest));
-        sink(whole, packedWord(last, (std::uint64_t{1} << rest) - 1));
+        sink(whole, packedWord(last, recoding, (std::uint64_t{1} << rest) - 1));
     }
 }
 

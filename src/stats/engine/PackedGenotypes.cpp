@@ -41,10 +41,15 @@ PackedGenotypes::PackedGenotypes(const InputTables& tables) {
             info = MarkerInfo{kNoSlot, info.dimension};
             continue;
         }
-        // A packed column's two-bit values are its codes, 3 for a missing genotype; a wide
-        // column with codes below 3 is counted code by code.
+        // A packed column's stored two-bit values are counted and recoded, the packed value
+        // being the code, 3 for a missing genotype; a wide column with codes below 3 is
+        // counted code by code.
         if (column.isPacked()) {
-            const auto counts = countTwoBitFields(column.packedData(), subjects_);
+            const auto stored = countTwoBitFields(column.packedData(), subjects_);
+            std::uint64_t counts[kPackedPerByte] = {};
+            for (unsigned v = 0; v < kPackedPerByte; ++v) {
+                counts[column.recoding().value(v)] += stored[v];
+            }
             for (std::uint16_t code = 0; code < kMaxCodes; ++code) {
                 info.codeCounts[code] = counts[code];
             }
