@@ -2,12 +2,16 @@
 #include "app/MappedFile.hpp"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
+#include "app/TemporaryFiles.hpp"
 #include "app/ZovekError.hpp"
 
 namespace zovek {
@@ -18,6 +22,32 @@ namespace {
 constexpr std::size_t kReleaseBytes = std::size_t{1} << 22;
 
 std::size_t pageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+
+/// The message of a read past the end of a mapped file that another process cut short while
+/// it was mapped, naming the file of the mapping last made (a run maps one at a time).
+char cutShortMessage[PATH_MAX + 128];
+std::size_t cutShortLength = 0;
+
+/// The system reports the read with SIGBUS. Ends the run as a data fault does, without the
+/// output files it was writing; calls only async-signal-safe functions.
+void endOnCutShortFile(int) {
+    removeRegisteredTemporaryFiles();
+    const ssize_t written = ::write(STDOUT_FILENO, cutShortMessage, cutShortLength);
+    static_cast<void>(written);
+    _exit(255);
+}
+
+/// Notes `what` `path` for the message and installs the handler.
+void guardAgainstCutShort(const std::string& what, const std::string& path) {
+    const std::string message =
+        "ERROR! The " + what + " " + path + " was cut short while it was read\n";
+    cutShortLength = std::min(message.size(), sizeof cutShortMessage);
+    std::memcpy(cutShortMessage, message.data(), cutShortLength);
+    struct sigaction action {};
+    action.sa_handler = endOnCutShortFile;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGBUS, &action, nullptr);
+}
 
 }  // namespace
 
@@ -38,6 +68,7 @@ MappedFile::MappedFile(const std::string& path, const std::string& what, MappedR
     ::close(descriptor);  // the mapping keeps the file
     if (mapping == MAP_FAILED) throw ZovekError("ERROR! Unable to read the " + what + " " + path);
     if (reading == MappedReading::FrontToBack) madvise(mapping, mapped_, MADV_SEQUENTIAL);
+    guardAgainstCutShort(what, path);
     data_ = static_cast<const std::uint8_t*>(mapping);
 }
 

@@ -20,7 +20,9 @@ class MappedFile {
   public:
     /// Maps the file `path`; throws ZovekError "ERROR! Unable to open the `what`" when it
     /// cannot be opened and "ERROR! Unable to read the `what` `path`" when it cannot be
-    /// mapped (a folder, a pipe).
+    /// mapped (a folder, a pipe). A read past the end of a file that another process cuts short
+    /// while it is mapped ends the run with status 255 and "ERROR! The `what` `path` was cut
+    /// short while it was read", the output files being written removed.
     MappedFile(const std::string& path, const std::string& what, MappedReading reading);
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;

@@ -36,9 +36,7 @@ constexpr int kTerminationSignals[] = {SIGTERM, SIGINT};
 
 /// Calls only async-signal-safe functions: unlink, sigaction, raise.
 void removeTemporaryFilesAndEnd(int signal) {
-    for (Slot& slot : slots) {
-        if (slot.state.load(std::memory_order_acquire) == kRegistered) unlink(slot.path);
-    }
+    removeRegisteredTemporaryFiles();
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -59,6 +57,12 @@ pid_t processOf(std::string_view rest) {
 bool isDeadProcess(pid_t pid) { return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH; }
 
 }  // namespace
+
+void removeRegisteredTemporaryFiles() {
+    for (Slot& slot : slots) {
+        if (slot.state.load(std::memory_order_acquire) == kRegistered) unlink(slot.path);
+    }
+}
 
 std::string temporaryName(const std::string& target, const char* marker) {
     return target + marker + std::to_string(getpid());

@@ -23,6 +23,10 @@ std::string temporaryName(const std::string& target, const char* marker);
 /// status stays 128 + signal. A signal the run was started with ignored stays ignored.
 void installTemporaryFileCleanup();
 
+/// Removes every registered temporary file; async-signal-safe, for the handlers of signals
+/// that end the run.
+void removeRegisteredTemporaryFiles();
+
 /// Removes the temporary and kept files of `target` ("NAME.zovek-tmp-PID", "NAME.zovek-old-PID"
 /// beside it) whose process no longer exists, as a run killed by SIGKILL leaves them. The files
 /// of live processes, this one included, stay.

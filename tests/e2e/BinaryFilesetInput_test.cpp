@@ -3,7 +3,12 @@
 // permutation files and the standard output must be the very same bytes, for every data type.
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <random>
+#include <thread>
 
 #include "SameAnalysis.hpp"
 
@@ -355,6 +360,46 @@ TEST_F(WrittenFileset, OddSizesAndSpecialMarkersGiveTheConvertedAnalysis) {
         EXPECT_EQ(outputs(survival, {"--pheno", name + "_pheno.txt", "--bfile", name},
                           name + "_survival_direct"),
                   outputs(survival, {name + "_survival.txt"}, name + "_survival_converted"))
+            << name;
+    }
+}
+
+TEST_F(WrittenFileset, ABedFileCutShortDuringTheRunEndsItAsADataFault) {
+    // The genotypes are read where the mapped bed file lies. Step 3 maps it, then waits for its
+    // permutation file, a named pipe here; meanwhile the bed file is emptied, and the details
+    // file, written at the end, reads the genotypes of the kept pairs.
+    writeFileset("cut", 90, 0);
+    const Args step = with(kPairs, {"--binary", "--parallel"});
+    const Args fileset = {"--bfile", "cut"};
+    ASSERT_EQ(run(with(with(step, {"--pstep1"}), fileset)).status, 0);
+    ASSERT_EQ(run(with(with(step, {"--pstep2", "-p", "9", "-r", "1", "-p2file", "counts.txt"}),
+                       fileset))
+                  .status,
+              0);
+    const std::string counts = read("counts.txt");
+    ASSERT_EQ(mkfifo((dir / "permut1.txt").c_str(), 0600), 0);
+    std::thread writer([&] {
+        // Waits for the run to open the pipe, at most 30 s, then cuts the bed file short.
+        int pipe = -1;
+        for (int tries = 0; pipe < 0 && tries < 3000; ++tries) {
+            pipe = ::open((dir / "permut1.txt").c_str(), O_WRONLY | O_NONBLOCK);
+            if (pipe < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (pipe < 0) return;
+        fs::resize_file(dir / "cut.bed", 0);
+        const ssize_t written = ::write(pipe, counts.data(), counts.size());
+        static_cast<void>(written);
+        ::close(pipe);
+    });
+    const RunResult r = run(with(with(step, {"--pstep3", "-p", "9", "-p3amount", "1", "-o",
+                                             "result.txt", "--details", "details.txt"}),
+                                 fileset));
+    writer.join();
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "ERROR! The bed file cut.bed was cut short while it was read\n");
+    for (const std::string& name : files()) {
+        EXPECT_TRUE(name.find("result") == std::string::npos &&
+                    name.find("details") == std::string::npos)
             << name;
     }
 }
