@@ -55,17 +55,16 @@ inline __m256i popcountBytes(__m256i v) {
     const __m256i table = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1,
                                            2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
     const __m256i low = _mm256_set1_epi8(0x0f);
-    return _mm256_add_epi8(_mm256_shuffle_epi8(table, _mm256_and_si256(v, low)),
-                           _mm256_shuffle_epi8(table,
-                                               _mm256_and_si256(_mm256_srli_epi16(v, 4), low)));
+    return _mm256_add_epi8(
+        _mm256_shuffle_epi8(table, _mm256_and_si256(v, low)),
+        _mm256_shuffle_epi8(table, _mm256_and_si256(_mm256_srli_epi16(v, 4), low)));
 }
 
 // counts[k * kLanes + lane] += popcount(trait word of the lane & masks[e * K + k]) over the
 // entries e, whose words are words[e].
 template <std::size_t K>
 void countLanes(const BinaryTraitBlock& block, const std::uint32_t* words,
-                                 const std::uint64_t* masks, std::size_t entries,
-                                 std::uint64_t* counts) {
+                const std::uint64_t* masks, std::size_t entries, std::uint64_t* counts) {
     constexpr std::size_t V = 2;
     const __m256i zero = _mm256_setzero_si256();
     for (std::size_t lane = 0; lane < kLanes; lane += 4 * V) {
@@ -82,7 +81,8 @@ void countLanes(const BinaryTraitBlock& block, const std::uint32_t* words,
                     trait[v] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bits + 4 * v));
                 }
                 for (std::size_t k = 0; k < K; ++k) {
-                    const __m256i mask = _mm256_set1_epi64x(static_cast<long long>(masks[e * K + k]));
+                    const __m256i mask =
+                        _mm256_set1_epi64x(static_cast<long long>(masks[e * K + k]));
                     for (std::size_t v = 0; v < V; ++v) {
                         bytes[k][v] = _mm256_add_epi8(
                             bytes[k][v], popcountBytes(_mm256_and_si256(trait[v], mask)));
@@ -148,8 +148,7 @@ class ReferenceKernel {
         }
     }
 
-    void pair(const BinaryTraitBlock& block, std::size_t i, std::size_t j,
-                               double* out) const {
+    void pair(const BinaryTraitBlock& block, std::size_t i, std::size_t j, double* out) const {
         const std::uint64_t* a0 = genotypes_.codeBits(i, 0);
         const std::uint64_t* a1 = genotypes_.codeBits(i, 1);
         const std::uint64_t* b0 = genotypes_.codeBits(j, 0);
@@ -206,16 +205,15 @@ class ReferenceKernel {
 
         for (std::size_t lane = 0; lane < kLanes; lane += 4) {
             Longs at[kInner + kMissing];
-            for (std::size_t k = 0; k < kInner + kMissing; ++k) at[k] = lanesOf(counts + k * kLanes + lane);
+            for (std::size_t k = 0; k < kInner + kMissing; ++k)
+                at[k] = lanesOf(counts + k * kLanes + lane);
             const Longs total = lanesOf(block.affectedCounts() + lane);
             Longs f[9];
-            completeCells(at[0], at[1], at[2], at[3], lanesOf(first.code[0] + lane) - at[4],
-                          lanesOf(first.code[1] + lane) - at[5],
-                          lanesOf(second.code[0] + lane) - at[6],
-                          lanesOf(second.code[1] + lane) - at[7],
-                          total - lanesOf(first.missing + lane) - lanesOf(second.missing + lane) +
-                              at[8],
-                          f);
+            completeCells(
+                at[0], at[1], at[2], at[3], lanesOf(first.code[0] + lane) - at[4],
+                lanesOf(first.code[1] + lane) - at[5], lanesOf(second.code[0] + lane) - at[6],
+                lanesOf(second.code[1] + lane) - at[7],
+                total - lanesOf(first.missing + lane) - lanesOf(second.missing + lane) + at[8], f);
             // The call's totals: the tables' totals less the subjects missing at either marker.
             Longs knownAffected = f[0];
             for (std::size_t c = 1; c < 9; ++c) knownAffected += f[c];
@@ -229,9 +227,9 @@ class ReferenceKernel {
                 const Doubles uc = size[c] - fc;
                 const Doubles uRest = unaffectedAmount - uc;
                 const Doubles fRest = affectedAmount - fc;
-                const Longs significant =
-                    (uc + fc >= minGroupSize_) & (uRest + fRest >= minGroupSize_) &
-                    (chiSquareOrZero(uc, fc, uRest, fRest) >= criticalValue_);
+                const Longs significant = (uc + fc >= minGroupSize_) &
+                                          (uRest + fRest >= minGroupSize_) &
+                                          (chiSquareOrZero(uc, fc, uRest, fRest) >= criticalValue_);
                 const Doubles determinant = uc * fRest - uRest * fc;
                 const Longs toH = significant & (determinant < 0.0);
                 const Longs toL = significant & (determinant >= 0.0);
@@ -240,9 +238,8 @@ class ReferenceKernel {
                 uL += toL ? uc : Doubles{};
                 fL += toL ? fc : Doubles{};
             }
-            const Doubles result = ((uH + fH == 0.0) | (uL + fL == 0.0))
-                                       ? Doubles{}
-                                       : chiSquareOrZero(uH, fH, uL, fL);
+            const Doubles result =
+                ((uH + fH == 0.0) | (uL + fL == 0.0)) ? Doubles{} : chiSquareOrZero(uH, fH, uL, fL);
             std::memcpy(out + lane, &result, sizeof result);
         }
     }
@@ -251,9 +248,9 @@ class ReferenceKernel {
     // Cells row by row from the 4 inner cells, the ends of rows 0 and 1 and of columns 0 and 1
     // (the subjects of that code known at the other marker) and the known total.
     template <class Count>
-    [[gnu::always_inline]] static void completeCells(Count c00, Count c01, Count c10, Count c11, Count rowEnd0,
-                              Count rowEnd1, Count colEnd0, Count colEnd1, Count known,
-                              Count* cells) {
+    [[gnu::always_inline]] static void completeCells(Count c00, Count c01, Count c10, Count c11,
+                                                     Count rowEnd0, Count rowEnd1, Count colEnd0,
+                                                     Count colEnd1, Count known, Count* cells) {
         cells[0] = c00;
         cells[1] = c01;
         cells[2] = rowEnd0 - c00 - c01;

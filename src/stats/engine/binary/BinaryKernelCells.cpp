@@ -113,7 +113,8 @@ void countPairLanes(const BinaryCountingSource& source, const BinaryTraitBlock& 
     }
 
     // The missing-mask kinds, in the order of the layout, over the words holding a missing
-    // genotype at either marker.
+    // genotype at either marker: a word with few such subjects adds them one by one, any other
+    // is counted whole.
     const bool missingFirst = genotypes.missingCount(i) > 0;
     const bool missingSecond = genotypes.missingCount(j) > 0;
     const std::size_t missingKinds = (missingSecond ? innerRows : 0) +
@@ -123,22 +124,36 @@ void countPairLanes(const BinaryCountingSource& source, const BinaryTraitBlock& 
         const std::size_t start = missingSecond ? at.rowMissing : at.colMissing;
         LaneMaskCounter counter(source.set, block, missingKinds, counted.lanes + start * kStride,
                                 counted.subjects + start);
+        LaneSubjectAdder adder(source.set, block, counted.lanes + start * kStride);
         const std::uint64_t* const firstMissing = genotypes.missingBits(i);
         const std::uint64_t* const secondMissing = genotypes.missingBits(j);
         for (std::size_t w = 0; w < words; ++w) {
             const std::uint64_t first = firstMissing[w];
             const std::uint64_t second = secondMissing[w];
             if ((first | second) == 0) continue;
-            std::uint64_t* masks = counter.add(static_cast<std::uint32_t>(w));
+            std::uint64_t masks[kMaxMaskKinds];
+            std::size_t kind = 0;
             for (std::size_t r = 0; r < innerRows && missingSecond; ++r) {
-                *masks++ = firstCodes[r][w] & second;
+                masks[kind++] = firstCodes[r][w] & second;
             }
             for (std::size_t c = 0; c < innerCols && missingFirst; ++c) {
-                *masks++ = secondCodes[c][w] & first;
+                masks[kind++] = secondCodes[c][w] & first;
             }
-            if (missingFirst && missingSecond) *masks = first & second;
+            if (missingFirst && missingSecond) masks[kind] = first & second;
+            // The kinds are disjoint, so the subjects of the word are those of their union.
+            if (static_cast<std::size_t>(__builtin_popcountll(first | second)) > 2 * missingKinds) {
+                std::copy(masks, masks + missingKinds, counter.add(static_cast<std::uint32_t>(w)));
+                continue;
+            }
+            for (std::size_t k = 0; k < missingKinds; ++k) {
+                for (std::uint64_t bits = masks[k]; bits != 0; bits &= bits - 1) {
+                    adder.add(k, static_cast<std::uint32_t>(w * 64 + __builtin_ctzll(bits)));
+                    ++counted.subjects[start + k];
+                }
+            }
         }
         counter.finish();
+        adder.finish();
     }
 
     const auto margins = laneMargins(source, block, i, j);

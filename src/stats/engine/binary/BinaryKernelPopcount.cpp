@@ -195,7 +195,71 @@ __attribute__((target(ZOVEK_AVX512_FEATURES))) void laneCountsAvx512(const Binar
     }
 }
 
+// ---- single subjects: the subject's bit of every lane shifted down and added, a register of
+// lanes at a time.
+
+void addSubjectsPortable(const BinaryTraitBlock& block, const std::uint32_t* subjects,
+                         std::size_t entries, std::uint64_t* laneCounts) {
+    for (std::size_t e = 0; e < entries; ++e) {
+        const std::uint64_t* lanes = block.laneWords(subjects[e] / 64);
+        const unsigned shift = subjects[e] % 64;
+        for (std::size_t l = 0; l < block.laneStride(); ++l)
+            laneCounts[l] += (lanes[l] >> shift) & 1;
+    }
+}
+
+__attribute__((target(ZOVEK_AVX2_FEATURES))) void addSubjectsAvx2(const BinaryTraitBlock& block,
+                                                                  const std::uint32_t* subjects,
+                                                                  std::size_t entries,
+                                                                  std::uint64_t* laneCounts) {
+    const __m256i one = _mm256_set1_epi64x(1);
+    for (std::size_t g = 0; g < block.laneStride(); g += 4) {
+        __m256i sum = _mm256_setzero_si256();
+        for (std::size_t e = 0; e < entries; ++e) {
+            const __m256i lanes = _mm256_loadu_si256(
+                reinterpret_cast<const __m256i*>(block.laneWords(subjects[e] / 64) + g));
+            const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(subjects[e] % 64));
+            sum = _mm256_add_epi64(sum, _mm256_and_si256(_mm256_srl_epi64(lanes, shift), one));
+        }
+        __m256i* out = reinterpret_cast<__m256i*>(laneCounts + g);
+        _mm256_storeu_si256(out, _mm256_add_epi64(_mm256_loadu_si256(out), sum));
+    }
+}
+
+__attribute__((target(ZOVEK_AVX512_FEATURES))) void addSubjectsAvx512(const BinaryTraitBlock& block,
+                                                                      const std::uint32_t* subjects,
+                                                                      std::size_t entries,
+                                                                      std::uint64_t* laneCounts) {
+    const __m512i one = _mm512_set1_epi64(1);
+    for (std::size_t g = 0; g < block.laneStride(); g += kGroup) {
+        __m512i sum = _mm512_setzero_si512();
+        for (std::size_t e = 0; e < entries; ++e) {
+            const __m512i lanes = _mm512_loadu_si512(block.laneWords(subjects[e] / 64) + g);
+            const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(subjects[e] % 64));
+            sum = _mm512_add_epi64(
+                sum, _mm512_and_si512(_mm512_maskz_srl_epi64(0xff, lanes, shift), one));
+        }
+        std::uint64_t* out = laneCounts + g;
+        _mm512_storeu_si512(out, _mm512_add_epi64(_mm512_loadu_si512(out), sum));
+    }
+}
+
 }  // namespace
+
+void LaneSubjectAdder::flush(std::size_t kind) {
+    const std::size_t entries = entries_[kind];
+    if (entries == 0) return;
+    entries_[kind] = 0;
+    std::uint64_t* counts = laneCounts_ + kind * kStride;
+    switch (set_) {
+        case InstructionSet::Portable:
+            return addSubjectsPortable(block_, subjects_[kind], entries, counts);
+        case InstructionSet::Avx2:
+            return addSubjectsAvx2(block_, subjects_[kind], entries, counts);
+        case InstructionSet::Avx512:
+            return addSubjectsAvx512(block_, subjects_[kind], entries, counts);
+    }
+}
 
 LaneMaskCounter::LaneMaskCounter(InstructionSet set, const BinaryTraitBlock& block,
                                  std::size_t kinds, std::uint64_t* laneCounts,
