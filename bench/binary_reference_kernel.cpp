@@ -5,10 +5,10 @@
 // per 64-bit element, 4 to an AVX2 vector; per pair the 4 inner cells of every lane are counted
 // by AND + nibble-table popcount, 8 lanes (two vectors) at a time so that every mask of a word
 // is broadcast once for both; the other 5 cells come exactly from the markers' lane margins; the
-// subjects missing at either marker are taken out by 5 more counted masks over the words that
-// hold one; then the labelling and the final contrast run 4 lanes to a vector in the
-// statistic's order of operations, without fused multiply-add. Its values are checked bit for
-// bit against the engine's.
+// subjects missing at either marker are taken out exactly, each added on its own to the lane
+// counts of its kind (code 0 or 1 at one marker and missing at the other, missing at both); then
+// the labelling and the final contrast run 4 lanes to a vector in the statistic's order of
+// operations, without fused multiply-add. Its values are checked bit for bit against the engine's.
 // Run by hand:  bench_binary_reference [markers] [subjects...]   (default 60; 2000 8000 32000)
 #include <immintrin.h>
 
@@ -103,6 +103,25 @@ void countLanes(const BinaryTraitBlock& block, const std::uint32_t* words,
     }
 }
 
+// counts[lane] += the status of each listed subject in the lane.
+void addSubjects(const BinaryTraitBlock& block, const std::uint32_t* subjects, std::size_t count,
+                 std::uint64_t* counts) {
+    const __m256i one = _mm256_set1_epi64x(1);
+    for (std::size_t lane = 0; lane < kLanes; lane += 4) {
+        __m256i sum = _mm256_setzero_si256();
+        for (std::size_t e = 0; e < count; ++e) {
+            const __m256i bits = _mm256_loadu_si256(
+                reinterpret_cast<const __m256i*>(block.laneWords(subjects[e] / 64) + lane));
+            sum = _mm256_add_epi64(
+                sum,
+                _mm256_and_si256(
+                    _mm256_srl_epi64(bits, _mm_cvtsi32_si128(static_cast<int>(subjects[e] % 64))),
+                    one));
+        }
+        std::memcpy(counts + lane, &sum, sizeof sum);
+    }
+}
+
 inline Longs lanesOf(const std::uint64_t* values) {
     Longs v;
     std::memcpy(&v, values, sizeof v);
@@ -168,23 +187,25 @@ class ReferenceKernel {
         if (genotypes_.missingCount(i) + genotypes_.missingCount(j) > 0) {
             const std::uint64_t* mi = genotypes_.missingBits(i);
             const std::uint64_t* mj = genotypes_.missingBits(j);
-            std::size_t entries = 0;
+            // Few subjects miss a genotype: each is listed under its kind, and its bit of every
+            // lane is added on its own.
+            std::size_t listed[kMissing] = {};
             for (std::size_t w = 0; w < words_; ++w) {
                 if ((mi[w] | mj[w]) == 0) continue;
-                std::uint64_t* m = masks_.data() + entries * kMissing;
-                missingWords_[entries] = static_cast<std::uint32_t>(w);
-                m[0] = a0[w] & mj[w];
-                m[1] = a1[w] & mj[w];
-                m[2] = b0[w] & mi[w];
-                m[3] = b1[w] & mi[w];
-                m[4] = mi[w] & mj[w];
+                const std::uint64_t m[kMissing] = {a0[w] & mj[w], a1[w] & mj[w], b0[w] & mi[w],
+                                                   b1[w] & mi[w], mi[w] & mj[w]};
                 for (std::size_t k = 0; k < kMissing; ++k) {
-                    subjects[kInner + k] += __builtin_popcountll(m[k]);
+                    for (std::uint64_t bits = m[k]; bits != 0; bits &= bits - 1) {
+                        missingSubjects_[k * block.subjects() + listed[k]++] =
+                            static_cast<std::uint32_t>(w * 64 + __builtin_ctzll(bits));
+                    }
                 }
-                ++entries;
             }
-            countLanes<kMissing>(block, missingWords_.data(), masks_.data(), entries,
-                                 counts + kInner * kLanes);
+            for (std::size_t k = 0; k < kMissing; ++k) {
+                subjects[kInner + k] = listed[k];
+                addSubjects(block, missingSubjects_.data() + k * block.subjects(), listed[k],
+                            counts + (kInner + k) * kLanes);
+            }
         }
         const LaneMargins& first = margins_[i];
         const LaneMargins& second = margins_[j];
@@ -271,7 +292,8 @@ class ReferenceKernel {
     std::size_t words_;
     mutable std::vector<std::uint64_t> masks_;
     std::vector<std::uint32_t> wordList_;
-    mutable std::vector<std::uint32_t> missingWords_ = wordList_;
+    mutable std::vector<std::uint32_t> missingSubjects_ =
+        std::vector<std::uint32_t>(kMissing * genotypes_.subjects());
 };
 
 // Random genotypes and a trait on them; `lanes` holds it and 63 shuffles.
