@@ -104,7 +104,8 @@ __attribute__((target(ZOVEK_AVX2_FEATURES))) void maskCountsPopcnt(const std::ui
 }
 
 // ---- AVX2: popcount of every byte by two lookups of its nibbles, byte sums widened to 64-bit
-// lane sums every 31 words (31 × 8 < 256).
+// lane sums every 31 words (31 × 8 < 256); two registers of lanes per pass, so that each mask is
+// broadcast once for both.
 
 template <std::size_t K>
 __attribute__((target(ZOVEK_AVX2_FEATURES))) void laneCountsAvx2(const BinaryTraitBlock& block,
@@ -117,33 +118,51 @@ __attribute__((target(ZOVEK_AVX2_FEATURES))) void laneCountsAvx2(const BinaryTra
     const __m256i lowNibbles = _mm256_set1_epi8(0x0f);
     const __m256i zero = _mm256_setzero_si256();
     constexpr std::size_t kBytesRun = 31;
-    for (std::size_t g = 0; g < block.laneStride(); g += 4) {
-        __m256i total[K];
-        for (std::size_t k = 0; k < K; ++k) total[k] = zero;
+    constexpr std::size_t V = 2;
+    static_assert(kGroup % (4 * V) == 0, "a pass covers whole lane groups");
+    const auto byteCounts = [&](__m256i v) __attribute__((target(ZOVEK_AVX2_FEATURES))) {
+        return _mm256_add_epi8(
+            _mm256_shuffle_epi8(nibbleCounts, _mm256_and_si256(v, lowNibbles)),
+            _mm256_shuffle_epi8(nibbleCounts,
+                                _mm256_and_si256(_mm256_srli_epi16(v, 4), lowNibbles)));
+    };
+    for (std::size_t g = 0; g < block.laneStride(); g += 4 * V) {
+        __m256i total[K][V];
+        for (std::size_t k = 0; k < K; ++k) {
+            for (std::size_t v = 0; v < V; ++v) total[k][v] = zero;
+        }
         for (std::size_t begin = 0; begin < entries; begin += kBytesRun) {
             const std::size_t end = begin + kBytesRun < entries ? begin + kBytesRun : entries;
-            __m256i bytes[K];
-            for (std::size_t k = 0; k < K; ++k) bytes[k] = zero;
+            __m256i bytes[K][V];
+            for (std::size_t k = 0; k < K; ++k) {
+                for (std::size_t v = 0; v < V; ++v) bytes[k][v] = zero;
+            }
             for (std::size_t e = begin; e < end; ++e) {
-                const __m256i trait = _mm256_loadu_si256(
-                    reinterpret_cast<const __m256i*>(block.laneWords(words[e]) + g));
+                const std::uint64_t* lanes = block.laneWords(words[e]) + g;
+                __m256i trait[V];
+                for (std::size_t v = 0; v < V; ++v) {
+                    trait[v] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 4 * v));
+                }
                 for (std::size_t k = 0; k < K; ++k) {
-                    const __m256i v = _mm256_and_si256(
-                        trait, _mm256_set1_epi64x(static_cast<long long>(masks[e * K + k])));
-                    const __m256i low =
-                        _mm256_shuffle_epi8(nibbleCounts, _mm256_and_si256(v, lowNibbles));
-                    const __m256i high = _mm256_shuffle_epi8(
-                        nibbleCounts, _mm256_and_si256(_mm256_srli_epi16(v, 4), lowNibbles));
-                    bytes[k] = _mm256_add_epi8(bytes[k], _mm256_add_epi8(low, high));
+                    const __m256i mask =
+                        _mm256_set1_epi64x(static_cast<long long>(masks[e * K + k]));
+                    for (std::size_t v = 0; v < V; ++v) {
+                        bytes[k][v] = _mm256_add_epi8(bytes[k][v],
+                                                      byteCounts(_mm256_and_si256(trait[v], mask)));
+                    }
                 }
             }
             for (std::size_t k = 0; k < K; ++k) {
-                total[k] = _mm256_add_epi64(total[k], _mm256_sad_epu8(bytes[k], zero));
+                for (std::size_t v = 0; v < V; ++v) {
+                    total[k][v] = _mm256_add_epi64(total[k][v], _mm256_sad_epu8(bytes[k][v], zero));
+                }
             }
         }
         for (std::size_t k = 0; k < K; ++k) {
-            __m256i* out = reinterpret_cast<__m256i*>(laneCounts + k * kStride + g);
-            _mm256_storeu_si256(out, _mm256_add_epi64(_mm256_loadu_si256(out), total[k]));
+            for (std::size_t v = 0; v < V; ++v) {
+                __m256i* out = reinterpret_cast<__m256i*>(laneCounts + k * kStride + g + 4 * v);
+                _mm256_storeu_si256(out, _mm256_add_epi64(_mm256_loadu_si256(out), total[k][v]));
+            }
         }
     }
 }
