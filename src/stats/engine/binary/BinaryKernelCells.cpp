@@ -30,33 +30,65 @@ MarkerLaneMargins subjectMargins(const PackedGenotypes& genotypes, std::uint64_t
     return margins;
 }
 
-// Completes the lanes and the subjects of the cells (rows by the first marker's codes) from the
-// counted masks and the margins, then the per-lane totals of the call: the input tables'
-// totals less the subjects left out.
-void completeLaneCells(const BinaryTraitBlock& block, const CountedMasks& counted,
-                       const MarkerLaneMargins& firstLanes, const MarkerLaneMargins& secondLanes,
-                       const MarkerLaneMargins& firstSubjects,
-                       const MarkerLaneMargins& secondSubjects, std::uint64_t affected_amount,
-                       std::uint64_t unaffected_amount, BinaryLaneCells& cells) {
-    cells.lanes = block.lanes();
-    cells.laneStride = block.laneStride();
-    const std::uint64_t allSubjects = block.subjects();
-    std::uint64_t knownSubjects = 0;
-    withShape(cells.rows, cells.cols, [&](auto rows, auto cols) {
-        constexpr std::size_t R = decltype(rows)::value;
-        constexpr std::size_t C = decltype(cols)::value;
-        completeCells<R, C, kStride>(counted.lanes, firstLanes, secondLanes, block.affectedCounts(),
-                                     cells.laneStride, cells.affected, cells.knownAffected);
-        completeCells<R, C, 1>(counted.subjects, firstSubjects, secondSubjects, &allSubjects, 1,
-                               cells.subjects, &knownSubjects);
-    });
-    const std::uint64_t missingSubjects = allSubjects - knownSubjects;
+// The lanes' cells and the per-lane totals of the call: the input tables' totals less the
+// subjects left out.
+template <std::size_t R, std::size_t C>
+void completeLanes(const BinaryTraitBlock& block, const CountedMasks& counted,
+                   const MarkerLaneMargins& firstLanes, const MarkerLaneMargins& secondLanes,
+                   std::uint64_t missingSubjects, std::uint64_t affected_amount,
+                   std::uint64_t unaffected_amount, BinaryLaneCells& cells) {
+    completeCells<R, C, kStride>(counted.lanes, firstLanes, secondLanes, block.affectedCounts(),
+                                 cells.laneStride, cells.affected, cells.knownAffected);
     for (std::size_t lane = 0; lane < cells.laneStride; ++lane) {
         const std::uint64_t missingAffected =
             block.affectedCounts()[lane] - cells.knownAffected[lane];
         cells.affected_amount[lane] = affected_amount - missingAffected;
         cells.unaffected_amount[lane] = unaffected_amount - (missingSubjects - missingAffected);
     }
+}
+
+// The same compiled for AVX2 throughout (integer arithmetic: the same counts), for the AVX2 and
+// AVX-512 versions of the counting.
+template <std::size_t R, std::size_t C>
+__attribute__((target(ZOVEK_AVX2_FEATURES), flatten)) void completeLanesAvx2(
+    const BinaryTraitBlock& block, const CountedMasks& counted, const MarkerLaneMargins& firstLanes,
+    const MarkerLaneMargins& secondLanes, std::uint64_t missingSubjects,
+    std::uint64_t affected_amount, std::uint64_t unaffected_amount, BinaryLaneCells& cells) {
+    completeLanes<R, C>(block, counted, firstLanes, secondLanes, missingSubjects, affected_amount,
+                        unaffected_amount, cells);
+}
+
+// Completes the lanes and the subjects of the cells (rows by the first marker's codes) from the
+// counted masks and the margins, then the per-lane totals of the call.
+void completeLaneCells(InstructionSet set, const BinaryTraitBlock& block,
+                       const CountedMasks& counted, const MarkerLaneMargins& firstLanes,
+                       const MarkerLaneMargins& secondLanes, const MarkerLaneMargins& firstSubjects,
+                       const MarkerLaneMargins& secondSubjects, std::uint64_t affected_amount,
+                       std::uint64_t unaffected_amount, BinaryLaneCells& cells) {
+    cells.lanes = block.lanes();
+    cells.laneStride = block.laneStride();
+    const std::uint64_t allSubjects = block.subjects();
+    withShape(cells.rows, cells.cols, [&](auto rows, auto cols) {
+        constexpr std::size_t R = decltype(rows)::value;
+        constexpr std::size_t C = decltype(cols)::value;
+        std::uint64_t knownSubjects = 0;
+        completeCells<R, C, 1>(counted.subjects, firstSubjects, secondSubjects, &allSubjects, 1,
+                               cells.subjects, &knownSubjects);
+        const std::uint64_t missingSubjects = allSubjects - knownSubjects;
+        if (set == InstructionSet::Portable) {
+            completeLanes<R, C>(block, counted, firstLanes, secondLanes, missingSubjects,
+                                affected_amount, unaffected_amount, cells);
+        } else {
+            completeLanesAvx2<R, C>(block, counted, firstLanes, secondLanes, missingSubjects,
+                                    affected_amount, unaffected_amount, cells);
+        }
+    });
+}
+
+// Whether more than `limit` bits of `bits` are set.
+bool moreBitsThan(std::uint64_t bits, std::size_t limit) {
+    for (; limit > 0 && bits != 0; --limit) bits &= bits - 1;
+    return bits != 0;
 }
 
 }  // namespace
@@ -78,9 +110,10 @@ void countMarkerLanes(const BinaryCountingSource& source, const BinaryTraitBlock
     // cells are its margins, the last from the lane totals.
     cells.rows = 1;
     cells.cols = source.genotypes->dimension(i);
-    completeLaneCells(block, kNothingCounted, kNoMargins, *laneMargins(source, block, i, i).first,
-                      kNoMargins, subjectMargins(*source.genotypes, i), affected_amount,
-                      unaffected_amount, cells);
+    completeLaneCells(source.set, block, kNothingCounted, kNoMargins,
+                      *laneMargins(source, block, i, i).first, kNoMargins,
+                      subjectMargins(*source.genotypes, i), affected_amount, unaffected_amount,
+                      cells);
 }
 
 void countPairLanes(const BinaryCountingSource& source, const BinaryTraitBlock& block,
@@ -141,7 +174,7 @@ void countPairLanes(const BinaryCountingSource& source, const BinaryTraitBlock& 
             }
             if (missingFirst && missingSecond) masks[kind] = first & second;
             // The kinds are disjoint, so the subjects of the word are those of their union.
-            if (static_cast<std::size_t>(__builtin_popcountll(first | second)) > 2 * missingKinds) {
+            if (moreBitsThan(first | second, 2 * missingKinds)) {
                 std::copy(masks, masks + missingKinds, counter.add(static_cast<std::uint32_t>(w)));
                 continue;
             }
@@ -157,8 +190,9 @@ void countPairLanes(const BinaryCountingSource& source, const BinaryTraitBlock& 
     }
 
     const auto margins = laneMargins(source, block, i, j);
-    completeLaneCells(block, counted, *margins.first, *margins.second, subjectMargins(genotypes, i),
-                      subjectMargins(genotypes, j), affected_amount, unaffected_amount, cells);
+    completeLaneCells(source.set, block, counted, *margins.first, *margins.second,
+                      subjectMargins(genotypes, i), subjectMargins(genotypes, j), affected_amount,
+                      unaffected_amount, cells);
 }
 
 OccupiedCells::OccupiedCells(const BinaryLaneCells& cells) {
