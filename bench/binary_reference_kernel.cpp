@@ -305,14 +305,7 @@ void simulate(std::size_t subjects, std::size_t markers, double missing,
     std::bernoulli_distribution affected(0.4);
     std::vector<std::uint16_t> trait(subjects);
     for (auto& status : trait) status = affected(rng) ? 1 : 0;
-    zovek::tables.binary_diagnostic_vect = trait;
-    zovek::tables.affected_amount =
-        static_cast<std::uint64_t>(std::count(trait.begin(), trait.end(), 1));
-    zovek::tables.unaffected_amount = subjects - zovek::tables.affected_amount;
-    lanes.assign(kLanes, trait);
-    for (std::size_t lane = 1; lane < kLanes; ++lane) {
-        std::shuffle(lanes[lane].begin(), lanes[lane].end(), rng);
-    }
+    zovek_bench::setBinaryTraitLanes(zovek::tables, trait, kLanes, rng, lanes);
 }
 
 void run(std::size_t subjects, std::size_t markers, double missing) {
