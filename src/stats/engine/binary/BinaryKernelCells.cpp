@@ -178,11 +178,17 @@ void countPairLanes(const BinaryCountingSource& source, const BinaryTraitBlock& 
                 std::copy(masks, masks + missingKinds, counter.add(static_cast<std::uint32_t>(w)));
                 continue;
             }
-            for (std::size_t k = 0; k < missingKinds; ++k) {
-                for (std::uint64_t bits = masks[k]; bits != 0; bits &= bits - 1) {
-                    adder.add(k, static_cast<std::uint32_t>(w * 64 + __builtin_ctzll(bits)));
-                    ++counted.subjects[start + k];
+            // Each subject of the union in turn, its kind read from the masks without a branch.
+            std::uint64_t union_bits = 0;
+            for (std::size_t k = 0; k < missingKinds; ++k) union_bits |= masks[k];
+            for (std::uint64_t bits = union_bits; bits != 0; bits &= bits - 1) {
+                const unsigned bit = static_cast<unsigned>(__builtin_ctzll(bits));
+                std::size_t k = 0;
+                for (std::size_t other = 1; other < missingKinds; ++other) {
+                    k += other * ((masks[other] >> bit) & 1);
                 }
+                adder.add(k, static_cast<std::uint32_t>(w * 64 + bit));
+                ++counted.subjects[start + k];
             }
         }
         counter.finish();
