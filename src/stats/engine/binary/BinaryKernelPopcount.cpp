@@ -227,21 +227,29 @@ void addSubjectsPortable(const BinaryTraitBlock& block, const std::uint32_t* sub
     }
 }
 
+// Two registers of lanes per pass (a lane group), so that each subject's word and shift serve
+// both.
 __attribute__((target(ZOVEK_AVX2_FEATURES))) void addSubjectsAvx2(const BinaryTraitBlock& block,
                                                                   const std::uint32_t* subjects,
                                                                   std::size_t entries,
                                                                   std::uint64_t* laneCounts) {
     const __m256i one = _mm256_set1_epi64x(1);
-    for (std::size_t g = 0; g < block.laneStride(); g += 4) {
-        __m256i sum = _mm256_setzero_si256();
+    for (std::size_t g = 0; g < block.laneStride(); g += 8) {
+        __m256i low = _mm256_setzero_si256();
+        __m256i high = _mm256_setzero_si256();
         for (std::size_t e = 0; e < entries; ++e) {
-            const __m256i lanes = _mm256_loadu_si256(
-                reinterpret_cast<const __m256i*>(block.laneWords(subjects[e] / 64) + g));
+            const __m256i* lanes =
+                reinterpret_cast<const __m256i*>(block.laneWords(subjects[e] / 64) + g);
             const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(subjects[e] % 64));
-            sum = _mm256_add_epi64(sum, _mm256_and_si256(_mm256_srl_epi64(lanes, shift), one));
+            low = _mm256_add_epi64(
+                low, _mm256_and_si256(_mm256_srl_epi64(_mm256_loadu_si256(lanes), shift), one));
+            high = _mm256_add_epi64(
+                high,
+                _mm256_and_si256(_mm256_srl_epi64(_mm256_loadu_si256(lanes + 1), shift), one));
         }
         __m256i* out = reinterpret_cast<__m256i*>(laneCounts + g);
-        _mm256_storeu_si256(out, _mm256_add_epi64(_mm256_loadu_si256(out), sum));
+        _mm256_storeu_si256(out, _mm256_add_epi64(_mm256_loadu_si256(out), low));
+        _mm256_storeu_si256(out + 1, _mm256_add_epi64(_mm256_loadu_si256(out + 1), high));
     }
 }
 
