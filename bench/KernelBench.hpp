@@ -2,6 +2,7 @@
 // random genotype tables to make them on.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
@@ -65,6 +66,22 @@ inline void addGenotypes(zovek::InputTables& t, std::size_t markers, std::size_t
         }
         t.snp_matrix.push_back(column);
         t.dimension_vect.push_back(3);
+    }
+}
+
+/// Makes `trait` the binary trait of `t` (its totals too) and fills `lanes` with it and
+/// `laneCount` − 1 shuffles of it.
+template <class Random>
+void setBinaryTraitLanes(zovek::InputTables& t, const std::vector<std::uint16_t>& trait,
+                         std::size_t laneCount, Random& rng,
+                         std::vector<std::vector<std::uint16_t>>& lanes) {
+    t.binary_diagnostic_vect = trait;
+    t.affected_amount = 0;
+    for (const std::uint16_t status : trait) t.affected_amount += status == 1 ? 1 : 0;
+    t.unaffected_amount = trait.size() - t.affected_amount;
+    lanes.assign(laneCount, trait);
+    for (std::size_t lane = 1; lane < laneCount; ++lane) {
+        std::shuffle(lanes[lane].begin(), lanes[lane].end(), rng);
     }
 }
 

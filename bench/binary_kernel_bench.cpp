@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "KernelBench.hpp"
 #include "app/InputTables.hpp"
 #include "app/RunSettings.hpp"
 #include "stats/engine/binary/BinaryBlockKernel.hpp"
@@ -54,14 +55,7 @@ void simulate(std::size_t subjects, std::size_t markers, double missing,
         const int b = std::max<int>(0, zovek::tables.snp_matrix[1][s]);
         trait[s] = unit(rng) < 0.35 + 0.05 * a * b ? 1 : 0;
     }
-    zovek::tables.binary_diagnostic_vect = trait;
-    zovek::tables.affected_amount =
-        static_cast<std::uint64_t>(std::count(trait.begin(), trait.end(), 1));
-    zovek::tables.unaffected_amount = subjects - zovek::tables.affected_amount;
-    lanes.assign(kLanes, trait);
-    for (std::size_t lane = 1; lane < kLanes; ++lane) {
-        std::shuffle(lanes[lane].begin(), lanes[lane].end(), rng);
-    }
+    zovek_bench::setBinaryTraitLanes(zovek::tables, trait, kLanes, rng, lanes);
 }
 
 // Evaluations per second of `evaluatePair(i, j)` (which makes `perCall` evaluations) over all

@@ -30,33 +30,65 @@ MarkerLaneMargins subjectMargins(const PackedGenotypes& genotypes, std::uint64_t
     return margins;
 }
 
-// Completes the lanes and the subjects of the cells (rows by the first marker's codes) from the
-// counted masks and the margins, then the per-lane totals of the call: the input tables'
-// totals less the subjects left out.
-void completeLaneCells(const BinaryTraitBlock& block, const CountedMasks& counted,
-                       const MarkerLaneMargins& firstLanes, const MarkerLaneMargins& secondLanes,
-                       const MarkerLaneMargins& firstSubjects,
-                       const MarkerLaneMargins& secondSubjects, std::uint64_t affected_amount,
-                       std::uint64_t unaffected_amount, BinaryLaneCells& cells) {
-    cells.lanes = block.lanes();
-    cells.laneStride = block.laneStride();
-    const std::uint64_t allSubjects = block.subjects();
-    std::uint64_t knownSubjects = 0;
-    withShape(cells.rows, cells.cols, [&](auto rows, auto cols) {
-        constexpr std::size_t R = decltype(rows)::value;
-        constexpr std::size_t C = decltype(cols)::value;
-        completeCells<R, C, kStride>(counted.lanes, firstLanes, secondLanes, block.affectedCounts(),
-                                     cells.laneStride, cells.affected, cells.knownAffected);
-        completeCells<R, C, 1>(counted.subjects, firstSubjects, secondSubjects, &allSubjects, 1,
-                               cells.subjects, &knownSubjects);
-    });
-    const std::uint64_t missingSubjects = allSubjects - knownSubjects;
+// The lanes' cells and the per-lane totals of the call: the input tables' totals less the
+// subjects left out.
+template <std::size_t R, std::size_t C>
+void completeLanes(const BinaryTraitBlock& block, const CountedMasks& counted,
+                   const MarkerLaneMargins& firstLanes, const MarkerLaneMargins& secondLanes,
+                   std::uint64_t missingSubjects, std::uint64_t affected_amount,
+                   std::uint64_t unaffected_amount, BinaryLaneCells& cells) {
+    completeCells<R, C, kStride>(counted.lanes, firstLanes, secondLanes, block.affectedCounts(),
+                                 cells.laneStride, cells.affected, cells.knownAffected);
     for (std::size_t lane = 0; lane < cells.laneStride; ++lane) {
         const std::uint64_t missingAffected =
             block.affectedCounts()[lane] - cells.knownAffected[lane];
         cells.affected_amount[lane] = affected_amount - missingAffected;
         cells.unaffected_amount[lane] = unaffected_amount - (missingSubjects - missingAffected);
     }
+}
+
+// The same compiled for AVX2 throughout (integer arithmetic: the same counts), for the AVX2 and
+// AVX-512 versions of the counting.
+template <std::size_t R, std::size_t C>
+__attribute__((target(ZOVEK_AVX2_FEATURES), flatten)) void completeLanesAvx2(
+    const BinaryTraitBlock& block, const CountedMasks& counted, const MarkerLaneMargins& firstLanes,
+    const MarkerLaneMargins& secondLanes, std::uint64_t missingSubjects,
+    std::uint64_t affected_amount, std::uint64_t unaffected_amount, BinaryLaneCells& cells) {
+    completeLanes<R, C>(block, counted, firstLanes, secondLanes, missingSubjects, affected_amount,
+                        unaffected_amount, cells);
+}
+
+// Completes the lanes and the subjects of the cells (rows by the first marker's codes) from the
+// counted masks and the margins, then the per-lane totals of the call.
+void completeLaneCells(InstructionSet set, const BinaryTraitBlock& block,
+                       const CountedMasks& counted, const MarkerLaneMargins& firstLanes,
+                       const MarkerLaneMargins& secondLanes, const MarkerLaneMargins& firstSubjects,
+                       const MarkerLaneMargins& secondSubjects, std::uint64_t affected_amount,
+                       std::uint64_t unaffected_amount, BinaryLaneCells& cells) {
+    cells.lanes = block.lanes();
+    cells.laneStride = block.laneStride();
+    const std::uint64_t allSubjects = block.subjects();
+    withShape(cells.rows, cells.cols, [&](auto rows, auto cols) {
+        constexpr std::size_t R = decltype(rows)::value;
+        constexpr std::size_t C = decltype(cols)::value;
+        std::uint64_t knownSubjects = 0;
+        completeCells<R, C, 1>(counted.subjects, firstSubjects, secondSubjects, &allSubjects, 1,
+                               cells.subjects, &knownSubjects);
+        const std::uint64_t missingSubjects = allSubjects - knownSubjects;
+        if (set == InstructionSet::Portable) {
+            completeLanes<R, C>(block, counted, firstLanes, secondLanes, missingSubjects,
+                                affected_amount, unaffected_amount, cells);
+        } else {
+            completeLanesAvx2<R, C>(block, counted, firstLanes, secondLanes, missingSubjects,
+                                    affected_amount, unaffected_amount, cells);
+        }
+    });
+}
+
+// Whether more than `limit` bits of `bits` are set.
+bool moreBitsThan(std::uint64_t bits, std::size_t limit) {
+    for (; limit > 0 && bits != 0; --limit) bits &= bits - 1;
+    return bits != 0;
 }
 
 }  // namespace
@@ -78,9 +110,10 @@ void countMarkerLanes(const BinaryCountingSource& source, const BinaryTraitBlock
     // cells are its margins, the last from the lane totals.
     cells.rows = 1;
     cells.cols = source.genotypes->dimension(i);
-    completeLaneCells(block, kNothingCounted, kNoMargins, *laneMargins(source, block, i, i).first,
-                      kNoMargins, subjectMargins(*source.genotypes, i), affected_amount,
-                      unaffected_amount, cells);
+    completeLaneCells(source.set, block, kNothingCounted, kNoMargins,
+                      *laneMargins(source, block, i, i).first, kNoMargins,
+                      subjectMargins(*source.genotypes, i), affected_amount, unaffected_amount,
+                      cells);
 }
 
 void countPairLanes(const BinaryCountingSource& source, const BinaryTraitBlock& block,
@@ -113,7 +146,8 @@ void countPairLanes(const BinaryCountingSource& source, const BinaryTraitBlock& 
     }
 
     // The missing-mask kinds, in the order of the layout, over the words holding a missing
-    // genotype at either marker.
+    // genotype at either marker: a word with few such subjects adds them one by one, any other
+    // is counted whole.
     const bool missingFirst = genotypes.missingCount(i) > 0;
     const bool missingSecond = genotypes.missingCount(j) > 0;
     const std::size_t missingKinds = (missingSecond ? innerRows : 0) +
@@ -123,27 +157,48 @@ void countPairLanes(const BinaryCountingSource& source, const BinaryTraitBlock& 
         const std::size_t start = missingSecond ? at.rowMissing : at.colMissing;
         LaneMaskCounter counter(source.set, block, missingKinds, counted.lanes + start * kStride,
                                 counted.subjects + start);
+        LaneSubjectAdder adder(source.set, block, counted.lanes + start * kStride);
         const std::uint64_t* const firstMissing = genotypes.missingBits(i);
         const std::uint64_t* const secondMissing = genotypes.missingBits(j);
         for (std::size_t w = 0; w < words; ++w) {
             const std::uint64_t first = firstMissing[w];
             const std::uint64_t second = secondMissing[w];
             if ((first | second) == 0) continue;
-            std::uint64_t* masks = counter.add(static_cast<std::uint32_t>(w));
+            std::uint64_t masks[kMaxMaskKinds];
+            std::size_t kind = 0;
             for (std::size_t r = 0; r < innerRows && missingSecond; ++r) {
-                *masks++ = firstCodes[r][w] & second;
+                masks[kind++] = firstCodes[r][w] & second;
             }
             for (std::size_t c = 0; c < innerCols && missingFirst; ++c) {
-                *masks++ = secondCodes[c][w] & first;
+                masks[kind++] = secondCodes[c][w] & first;
             }
-            if (missingFirst && missingSecond) *masks = first & second;
+            if (missingFirst && missingSecond) masks[kind] = first & second;
+            // The kinds are disjoint, so the subjects of the word are those of their union.
+            if (moreBitsThan(first | second, 2 * missingKinds)) {
+                std::copy(masks, masks + missingKinds, counter.add(static_cast<std::uint32_t>(w)));
+                continue;
+            }
+            // Each subject of the union in turn, its kind read from the masks without a branch.
+            std::uint64_t union_bits = 0;
+            for (std::size_t k = 0; k < missingKinds; ++k) union_bits |= masks[k];
+            for (std::uint64_t bits = union_bits; bits != 0; bits &= bits - 1) {
+                const unsigned bit = static_cast<unsigned>(__builtin_ctzll(bits));
+                std::size_t k = 0;
+                for (std::size_t other = 1; other < missingKinds; ++other) {
+                    k += other * ((masks[other] >> bit) & 1);
+                }
+                adder.add(k, static_cast<std::uint32_t>(w * 64 + bit));
+                ++counted.subjects[start + k];
+            }
         }
         counter.finish();
+        adder.finish();
     }
 
     const auto margins = laneMargins(source, block, i, j);
-    completeLaneCells(block, counted, *margins.first, *margins.second, subjectMargins(genotypes, i),
-                      subjectMargins(genotypes, j), affected_amount, unaffected_amount, cells);
+    completeLaneCells(source.set, block, counted, *margins.first, *margins.second,
+                      subjectMargins(genotypes, i), subjectMargins(genotypes, j), affected_amount,
+                      unaffected_amount, cells);
 }
 
 OccupiedCells::OccupiedCells(const BinaryLaneCells& cells) {

@@ -104,7 +104,8 @@ __attribute__((target(ZOVEK_AVX2_FEATURES))) void maskCountsPopcnt(const std::ui
 }
 
 // ---- AVX2: popcount of every byte by two lookups of its nibbles, byte sums widened to 64-bit
-// lane sums every 31 words (31 × 8 < 256).
+// lane sums every 31 words (31 × 8 < 256); two registers of lanes per pass, so that each mask is
+// broadcast once for both.
 
 template <std::size_t K>
 __attribute__((target(ZOVEK_AVX2_FEATURES))) void laneCountsAvx2(const BinaryTraitBlock& block,
@@ -117,33 +118,51 @@ __attribute__((target(ZOVEK_AVX2_FEATURES))) void laneCountsAvx2(const BinaryTra
     const __m256i lowNibbles = _mm256_set1_epi8(0x0f);
     const __m256i zero = _mm256_setzero_si256();
     constexpr std::size_t kBytesRun = 31;
-    for (std::size_t g = 0; g < block.laneStride(); g += 4) {
-        __m256i total[K];
-        for (std::size_t k = 0; k < K; ++k) total[k] = zero;
+    constexpr std::size_t V = 2;
+    static_assert(kGroup % (4 * V) == 0, "a pass covers whole lane groups");
+    const auto byteCounts = [&](__m256i v) __attribute__((target(ZOVEK_AVX2_FEATURES))) {
+        return _mm256_add_epi8(
+            _mm256_shuffle_epi8(nibbleCounts, _mm256_and_si256(v, lowNibbles)),
+            _mm256_shuffle_epi8(nibbleCounts,
+                                _mm256_and_si256(_mm256_srli_epi16(v, 4), lowNibbles)));
+    };
+    for (std::size_t g = 0; g < block.laneStride(); g += 4 * V) {
+        __m256i total[K][V];
+        for (std::size_t k = 0; k < K; ++k) {
+            for (std::size_t v = 0; v < V; ++v) total[k][v] = zero;
+        }
         for (std::size_t begin = 0; begin < entries; begin += kBytesRun) {
             const std::size_t end = begin + kBytesRun < entries ? begin + kBytesRun : entries;
-            __m256i bytes[K];
-            for (std::size_t k = 0; k < K; ++k) bytes[k] = zero;
+            __m256i bytes[K][V];
+            for (std::size_t k = 0; k < K; ++k) {
+                for (std::size_t v = 0; v < V; ++v) bytes[k][v] = zero;
+            }
             for (std::size_t e = begin; e < end; ++e) {
-                const __m256i trait = _mm256_loadu_si256(
-                    reinterpret_cast<const __m256i*>(block.laneWords(words[e]) + g));
+                const std::uint64_t* lanes = block.laneWords(words[e]) + g;
+                __m256i trait[V];
+                for (std::size_t v = 0; v < V; ++v) {
+                    trait[v] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 4 * v));
+                }
                 for (std::size_t k = 0; k < K; ++k) {
-                    const __m256i v = _mm256_and_si256(
-                        trait, _mm256_set1_epi64x(static_cast<long long>(masks[e * K + k])));
-                    const __m256i low =
-                        _mm256_shuffle_epi8(nibbleCounts, _mm256_and_si256(v, lowNibbles));
-                    const __m256i high = _mm256_shuffle_epi8(
-                        nibbleCounts, _mm256_and_si256(_mm256_srli_epi16(v, 4), lowNibbles));
-                    bytes[k] = _mm256_add_epi8(bytes[k], _mm256_add_epi8(low, high));
+                    const __m256i mask =
+                        _mm256_set1_epi64x(static_cast<long long>(masks[e * K + k]));
+                    for (std::size_t v = 0; v < V; ++v) {
+                        bytes[k][v] = _mm256_add_epi8(bytes[k][v],
+                                                      byteCounts(_mm256_and_si256(trait[v], mask)));
+                    }
                 }
             }
             for (std::size_t k = 0; k < K; ++k) {
-                total[k] = _mm256_add_epi64(total[k], _mm256_sad_epu8(bytes[k], zero));
+                for (std::size_t v = 0; v < V; ++v) {
+                    total[k][v] = _mm256_add_epi64(total[k][v], _mm256_sad_epu8(bytes[k][v], zero));
+                }
             }
         }
         for (std::size_t k = 0; k < K; ++k) {
-            __m256i* out = reinterpret_cast<__m256i*>(laneCounts + k * kStride + g);
-            _mm256_storeu_si256(out, _mm256_add_epi64(_mm256_loadu_si256(out), total[k]));
+            for (std::size_t v = 0; v < V; ++v) {
+                __m256i* out = reinterpret_cast<__m256i*>(laneCounts + k * kStride + g + 4 * v);
+                _mm256_storeu_si256(out, _mm256_add_epi64(_mm256_loadu_si256(out), total[k][v]));
+            }
         }
     }
 }
@@ -195,7 +214,79 @@ __attribute__((target(ZOVEK_AVX512_FEATURES))) void laneCountsAvx512(const Binar
     }
 }
 
+// ---- single subjects: the subject's bit of every lane shifted down and added, a register of
+// lanes at a time.
+
+void addSubjectsPortable(const BinaryTraitBlock& block, const std::uint32_t* subjects,
+                         std::size_t entries, std::uint64_t* laneCounts) {
+    for (std::size_t e = 0; e < entries; ++e) {
+        const std::uint64_t* lanes = block.laneWords(subjects[e] / 64);
+        const unsigned shift = subjects[e] % 64;
+        for (std::size_t l = 0; l < block.laneStride(); ++l)
+            laneCounts[l] += (lanes[l] >> shift) & 1;
+    }
+}
+
+// Two registers of lanes per pass (a lane group), so that each subject's word and shift serve
+// both.
+__attribute__((target(ZOVEK_AVX2_FEATURES))) void addSubjectsAvx2(const BinaryTraitBlock& block,
+                                                                  const std::uint32_t* subjects,
+                                                                  std::size_t entries,
+                                                                  std::uint64_t* laneCounts) {
+    const __m256i one = _mm256_set1_epi64x(1);
+    for (std::size_t g = 0; g < block.laneStride(); g += 8) {
+        __m256i low = _mm256_setzero_si256();
+        __m256i high = _mm256_setzero_si256();
+        for (std::size_t e = 0; e < entries; ++e) {
+            const __m256i* lanes =
+                reinterpret_cast<const __m256i*>(block.laneWords(subjects[e] / 64) + g);
+            const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(subjects[e] % 64));
+            low = _mm256_add_epi64(
+                low, _mm256_and_si256(_mm256_srl_epi64(_mm256_loadu_si256(lanes), shift), one));
+            high = _mm256_add_epi64(
+                high,
+                _mm256_and_si256(_mm256_srl_epi64(_mm256_loadu_si256(lanes + 1), shift), one));
+        }
+        __m256i* out = reinterpret_cast<__m256i*>(laneCounts + g);
+        _mm256_storeu_si256(out, _mm256_add_epi64(_mm256_loadu_si256(out), low));
+        _mm256_storeu_si256(out + 1, _mm256_add_epi64(_mm256_loadu_si256(out + 1), high));
+    }
+}
+
+__attribute__((target(ZOVEK_AVX512_FEATURES))) void addSubjectsAvx512(const BinaryTraitBlock& block,
+                                                                      const std::uint32_t* subjects,
+                                                                      std::size_t entries,
+                                                                      std::uint64_t* laneCounts) {
+    const __m512i one = _mm512_set1_epi64(1);
+    for (std::size_t g = 0; g < block.laneStride(); g += kGroup) {
+        __m512i sum = _mm512_setzero_si512();
+        for (std::size_t e = 0; e < entries; ++e) {
+            const __m512i lanes = _mm512_loadu_si512(block.laneWords(subjects[e] / 64) + g);
+            const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(subjects[e] % 64));
+            sum = _mm512_add_epi64(
+                sum, _mm512_and_si512(_mm512_maskz_srl_epi64(0xff, lanes, shift), one));
+        }
+        std::uint64_t* out = laneCounts + g;
+        _mm512_storeu_si512(out, _mm512_add_epi64(_mm512_loadu_si512(out), sum));
+    }
+}
+
 }  // namespace
+
+void LaneSubjectAdder::flush(std::size_t kind) {
+    const std::size_t entries = entries_[kind];
+    if (entries == 0) return;
+    entries_[kind] = 0;
+    std::uint64_t* counts = laneCounts_ + kind * kStride;
+    switch (set_) {
+        case InstructionSet::Portable:
+            return addSubjectsPortable(block_, subjects_[kind], entries, counts);
+        case InstructionSet::Avx2:
+            return addSubjectsAvx2(block_, subjects_[kind], entries, counts);
+        case InstructionSet::Avx512:
+            return addSubjectsAvx512(block_, subjects_[kind], entries, counts);
+    }
+}
 
 LaneMaskCounter::LaneMaskCounter(InstructionSet set, const BinaryTraitBlock& block,
                                  std::size_t kinds, std::uint64_t* laneCounts,

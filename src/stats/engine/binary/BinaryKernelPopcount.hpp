@@ -1,5 +1,6 @@
-// The AND + popcount step of the binary counting kernels, in one version per instruction set of
-// the fast engine; every version counts the same integers.
+// The AND + popcount step of the binary counting kernels, and the addition of single subjects
+// to lane counts for sparse masks, in one version per instruction set of the fast engine; every
+// version counts the same integers.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +46,37 @@ class LaneMaskCounter {
     std::size_t entries_ = 0;
     std::uint32_t words_[kChunk];
     std::uint64_t masks_[kChunk * kMaxMaskKinds];
+};
+
+/// Adds single subjects to lane counts: `add(kind, subject)` adds the subject's status in every
+/// lane (1 when affected) to `laneCounts[kind * BinaryTraitBlock::kMaxLanes + lane]` for every
+/// lane below the block's lane stride; `finish` completes the additions. For masks with a bit or
+/// two per word (subjects missing a genotype), one subject at a time costs less than counting
+/// the words.
+class LaneSubjectAdder {
+  public:
+    LaneSubjectAdder(InstructionSet set, const BinaryTraitBlock& block, std::uint64_t* laneCounts)
+        : set_(set), block_(block), laneCounts_(laneCounts) {}
+    LaneSubjectAdder(const LaneSubjectAdder&) = delete;
+    LaneSubjectAdder& operator=(const LaneSubjectAdder&) = delete;
+
+    void add(std::size_t kind, std::uint32_t subject) {
+        if (entries_[kind] == kChunk) flush(kind);
+        subjects_[kind][entries_[kind]++] = subject;
+    }
+    void finish() {
+        for (std::size_t kind = 0; kind < kMaxMaskKinds; ++kind) flush(kind);
+    }
+
+  private:
+    static constexpr std::size_t kChunk = 64;
+    void flush(std::size_t kind);
+
+    InstructionSet set_;
+    const BinaryTraitBlock& block_;
+    std::uint64_t* laneCounts_;
+    std::size_t entries_[kMaxMaskKinds] = {};
+    std::uint32_t subjects_[kMaxMaskKinds][kChunk];
 };
 
 }  // namespace zovek
