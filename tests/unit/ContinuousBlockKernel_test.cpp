@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -116,6 +118,48 @@ struct DataShape {
     double scale = 1.0;  // 1e154 and above: squared deviations overflow to infinity
 };
 
+/// `pairAbove` against the statistic: on floors below, at and just above every lane's value, at
+/// 0 and at ±∞, each lane must get the statistic's bits wherever it exceeds the floor and a
+/// value not above the floor elsewhere. Reports the first lane that does not and returns false.
+bool pairAboveHolds(const std::vector<ContinuousBlockKernel>& kernels,
+                    const ContinuousTraitBlock& block, std::size_t i, std::size_t j,
+                    const std::vector<double>& expected, const std::string& what) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::size_t lanes = expected.size();
+    std::vector<std::vector<double>> floorSets;
+    for (const auto& pick : std::vector<std::function<double(std::size_t)>>{
+             [&](std::size_t) { return -inf; }, [&](std::size_t) { return 0.0; },
+             [&](std::size_t) { return inf; }, [&](std::size_t l) { return expected[l]; },
+             [&](std::size_t l) { return std::nextafter(expected[l], -inf); },
+             [&](std::size_t l) { return std::nextafter(expected[l], inf); },
+             // Lanes alternately just below and just above their values.
+             [&](std::size_t l) { return std::nextafter(expected[l], l % 2 == 0 ? -inf : inf); },
+         }) {
+        std::vector<double> floor(lanes);
+        for (std::size_t l = 0; l < lanes; ++l) floor[l] = pick(l);
+        floorSets.push_back(floor);
+    }
+    std::vector<double> out(lanes);
+    for (std::size_t k = 0; k < kernels.size(); ++k) {
+        for (std::size_t f = 0; f < floorSets.size(); ++f) {
+            const std::vector<double>& floor = floorSets[f];
+            kernels[k].pairAbove(block, i, j, floor.data(), out.data());
+            for (std::size_t l = 0; l < lanes; ++l) {
+                const bool above = expected[l] > floor[l];
+                if (above ? zovek_test::sameBits(out[l], expected[l]) : !(out[l] > floor[l])) {
+                    continue;
+                }
+                ADD_FAILURE() << what << ", " << instructionSetName(supportedInstructionSets()[k])
+                              << ", floors " << f << ", lane " << l << ": " << out[l]
+                              << " for the statistic " << expected[l] << " over the floor "
+                              << floor[l];
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 class ContinuousBlockKernelTest : public ::testing::TestWithParam<DataShape> {
   protected:
     void SetUp() override { settings = RunSettings{}; }
@@ -193,6 +237,16 @@ TEST_P(ContinuousBlockKernelTest, EveryLaneHasTheBitsOfTheStatistic) {
                                 })) {
                             return;
                         }
+                        // Other settings take `pair` itself.
+                        if (settings.generationOption != GenerationOption::OneCellApproach) {
+                            continue;
+                        }
+                        std::vector<double> expected(lanes);
+                        for (std::size_t lane = 0; lane < lanes; ++lane) {
+                            expected[lane] = ContinuousTestStat::computeContinuous2DTestStat(
+                                traits[lane], snp[i], snp[j], dim[i], dim[j], false);
+                        }
+                        if (!pairAboveHolds(kernels, block, i, j, expected, pair)) return;
                     }
                     if (!variant.adjusted) continue;
                     for (const auto& [first, second] :

@@ -8,6 +8,8 @@
 #include "app/RunSettings.hpp"
 #include "app/ZovekError.hpp"
 #include "stats/engine/continuous/ContinuousKernelOneCell.hpp"
+#include "stats/engine/continuous/ContinuousKernelOneCellAbove.hpp"
+#include "stats/engine/continuous/ContinuousLanePasses.hpp"
 #include "stats/ContinuousTestStat.hpp"
 #include "stats/GroupObject.hpp"
 #include "stats/engine/LaneKernelSupport.hpp"
@@ -26,43 +28,6 @@ struct ContinuousLaneCells {
     alignas(64) double varnum[kLaneCells];
 };
 
-/// Second pass: every walk adds the squared deviations from its cell's means (the first pass
-/// is the shared sum pass, one value per subject).
-template <class Lanes>
-struct VarnumPass {
-    const LaneRows& values;
-    std::size_t stride;
-    const double* average;
-    double* varnum;
-
-    template <int A, bool OneCell>
-    ZOVEK_ALWAYS_INLINE void run(const lanes::CellWalk* walks, std::uint32_t steps) const {
-        const lanes::WalkRows<A, OneCell> rows(values, walks,
-                                               [](const lanes::CellWalk&) { return 0; });
-        typename Lanes::Vector acc[A];
-        typename Lanes::Vector mean[A];
-#pragma GCC unroll 16
-        for (int k = 0; k < A; ++k) {
-            const std::size_t at = walks[k].cell * stride + walks[k].lane;
-            lanes::load(acc[k], varnum + at);
-            lanes::load(mean[k], average + at);
-        }
-        for (std::uint32_t s = 0; s < steps; ++s) {
-#pragma GCC unroll 16
-            for (int k = 0; k < A; ++k) {
-                typename Lanes::Vector x;
-                lanes::load(x, rows.row(k, s));
-                const typename Lanes::Vector deviation = mean[k] - x;
-                acc[k] = acc[k] + deviation * deviation;
-            }
-        }
-#pragma GCC unroll 16
-        for (int k = 0; k < A; ++k) {
-            lanes::store(varnum + walks[k].cell * stride + walks[k].lane, acc[k]);
-        }
-    }
-};
-
 /// The two passes of the statistic's cell summaries, for all lanes at once.
 struct ContinuousSummary {
     template <class Lanes>
@@ -76,7 +41,7 @@ struct ContinuousSummary {
         std::fill(out.average, out.average + used, 0.0);
         std::fill(out.varnum, out.varnum + used, 0.0);
         const lanes::SumPass<Lanes> sums{rows, stride, 1, out.sum};
-        const VarnumPass<Lanes> squares{rows, stride, out.average, out.varnum};
+        const lanes::VarnumPass<Lanes> squares{rows, stride, out.average, out.varnum};
         const auto means = [&](std::size_t c, std::size_t band, std::size_t end) {
             const std::uint32_t n = out.cells.n[c];
             for (std::size_t k = c * stride + band; k < c * stride + end; ++k) {
@@ -120,6 +85,17 @@ const ContinuousLaneCells& summarise(InstructionSet set, std::size_t subjects,
     return scratch.summaries;
 }
 
+bool oneCellRun() {
+    return settings.mainModeOption == MainModeOption::HloMode &&
+           settings.generationOption == GenerationOption::OneCellApproach;
+}
+
+ContinuousOneCellOptions oneCellOptionsOfRun() {
+    return ContinuousOneCellOptions{static_cast<double>(settings.minGroupSizeParam),
+                                    settings.pvalParam, settings.unequalVarParam,
+                                    settings.analysisOption};
+}
+
 }  // namespace
 
 ContinuousBlockKernel::ContinuousBlockKernel(const InputTables& tables, InstructionSet set)
@@ -136,13 +112,8 @@ void ContinuousBlockKernel::evaluate(const ContinuousTraitBlock& block, const Ce
     const ContinuousLaneSummaries lanes{bits.count,         block.lanes(),     stride,
                                         summaries.cells.n,  summaries.sum,     summaries.average,
                                         summaries.varnum};
-    if (unadjusted && settings.mainModeOption == MainModeOption::HloMode &&
-        settings.generationOption == GenerationOption::OneCellApproach &&
-        continuousOneCellLanesExact(lanes)) {
-        const ContinuousOneCellOptions options{static_cast<double>(settings.minGroupSizeParam),
-                                               settings.pvalParam, settings.unequalVarParam,
-                                               settings.analysisOption};
-        continuousOneCellStatisticOfLanes(set_, lanes, options, out);
+    if (unadjusted && oneCellRun() && continuousOneCellLanesExact(lanes)) {
+        continuousOneCellStatisticOfLanes(set_, lanes, oneCellOptionsOfRun(), out);
         return;
     }
     GroupObject student_matrix[kMaxBlockCells];
@@ -215,6 +186,17 @@ void ContinuousBlockKernel::pair(const ContinuousTraitBlock& block, std::uint64_
         return ContinuousTestStat::computeContinuous2DFromCells(cells, dim1, dim2, false);
     };
     dispatch(block, i, j, true, true, statistic, out);
+}
+
+void ContinuousBlockKernel::pairAbove(const ContinuousTraitBlock& block, std::uint64_t i,
+                                      std::uint64_t j, const double* floor, double* out) const {
+    if (genotypes_.covers(i) && genotypes_.covers(j) && oneCellRun() &&
+        !settings.unequalVarParam && block.subjects() == genotypes_.subjects() &&
+        continuousOneCellAbove(set_, block, genotypes_.pairCells(i, j), oneCellOptionsOfRun(),
+                               floor, out)) {
+        return;
+    }
+    pair(block, i, j, out);
 }
 
 void ContinuousBlockKernel::adjustedPair(const ContinuousTraitBlock& block, std::uint64_t i,
