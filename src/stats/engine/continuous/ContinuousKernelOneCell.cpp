@@ -55,6 +55,8 @@ void continuousOneCellStatisticOfLanes(InstructionSet set, const ContinuousLaneS
     std::memcpy(out, values, cells.lanes * sizeof(double));
 }
 
+std::size_t continuousLaneVector(InstructionSet set) { ZOVEK_ON_LANE_VERSION(set, kVector); }
+
 std::uint64_t continuousOneCellScreenOfLanes(InstructionSet set,
                                              const ContinuousLaneSummaries& cells,
                                              const double* squares, double shift,

@@ -111,16 +111,16 @@ bool continuousOneCellAbove(InstructionSet set, const ContinuousTraitBlock& bloc
     if (!continuousOneCellLanesExact(cells)) return false;
     const std::uint64_t exact = continuousOneCellScreenOfLanes(set, cells, summaries.squares,
                                                                shift, options, floor, out);
-    // The exact computation, a group of lanes at a time: its lanes all get their exact values.
-    constexpr std::size_t kGroup = LaneRows::kLaneGroup;
+    // The exact computation a vector of lanes at a time: its lanes all get their exact values.
+    const std::size_t width = lanes == 1 ? 1 : continuousLaneVector(set);
     std::size_t exactLanes = 0;
-    for (std::size_t first = 0; first < lanes; first += kGroup) {
-        const std::size_t end = std::min(first + kGroup, lanes);
+    for (std::size_t first = 0; first < lanes; first += width) {
+        const std::size_t end = std::min(first + width, lanes);
         const std::uint64_t groupBits = ((std::uint64_t{1} << (end - first)) - 1) << first;
         if ((exact & groupBits) == 0) continue;
-        // The whole group: the stride holds it, and the vectors fit it exactly.
-        const std::size_t groupEnd = first + kGroup;
-        lanes::runVersion<SecondPass>(set, block.rows(), first, groupEnd, summaries);
+        // The whole vector: the stride holds it.
+        const std::size_t vectorEnd = first + width;
+        lanes::runVersion<SecondPass>(set, block.rows(), first, vectorEnd, summaries);
         const ContinuousLaneSummaries group{bits.count,
                                             end - first,
                                             stride,

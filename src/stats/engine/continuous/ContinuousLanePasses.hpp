@@ -46,6 +46,23 @@ struct VarnumPass {
     }
 };
 
+/// q + y·y, fused where the version has it: the squares only screen (their bound holds for
+/// either rounding), so they may differ between versions where nothing else may.
+template <class V>
+ZOVEK_ALWAYS_INLINE V addSquare(V q, V y) {
+    return q + y * y;
+}
+__attribute__((target(ZOVEK_AVX2_FEATURES))) inline Avx2::Vector addSquare(const Avx2::Vector& q,
+                                                                           const Avx2::Vector& y) {
+    return reinterpret_cast<Avx2::Vector>(_mm256_fmadd_pd(
+        reinterpret_cast<__m256d>(y), reinterpret_cast<__m256d>(y), reinterpret_cast<__m256d>(q)));
+}
+__attribute__((target(ZOVEK_AVX512_FEATURES))) inline Avx512::Vector addSquare(
+    const Avx512::Vector& q, const Avx512::Vector& y) {
+    return reinterpret_cast<Avx512::Vector>(_mm512_fmadd_pd(
+        reinterpret_cast<__m512d>(y), reinterpret_cast<__m512d>(y), reinterpret_cast<__m512d>(q)));
+}
+
 /// One pass for a screening: every walk adds its cell's values in subject order (the sums of
 /// the exact summaries, bit for bit) and the squares of the values less `shift`.
 template <class Lanes>
@@ -75,7 +92,7 @@ struct SumSquarePass {
                 load(x, rows.row(k, s));
                 acc[k] = acc[k] + x;
                 const typename Lanes::Vector y = x - centre;
-                square[k] = square[k] + y * y;
+                square[k] = addSquare(square[k], y);
             }
         }
 #pragma GCC unroll 16
