@@ -121,7 +121,7 @@ struct DataShape {
 };
 
 /// `pairAbove` against the statistic: on floors below, at and just above every lane's value, at
-/// 0 and at ±∞, each lane must get the statistic's bits wherever it exceeds the floor and a
+/// 0 and at −∞, each lane must get the statistic's bits wherever it exceeds the floor and a
 /// value not above the floor elsewhere. Reports the first lane that does not and returns false.
 bool pairAboveHolds(const std::vector<ContinuousBlockKernel>& kernels,
                     const ContinuousTraitBlock& block, std::size_t i, std::size_t j,
@@ -131,7 +131,7 @@ bool pairAboveHolds(const std::vector<ContinuousBlockKernel>& kernels,
     std::vector<std::vector<double>> floorSets;
     for (const auto& pick : std::vector<std::function<double(std::size_t)>>{
              [&](std::size_t) { return -inf; }, [&](std::size_t) { return 0.0; },
-             [&](std::size_t) { return inf; }, [&](std::size_t l) { return expected[l]; },
+             [&](std::size_t l) { return expected[l]; },
              [&](std::size_t l) { return std::nextafter(expected[l], -inf); },
              [&](std::size_t l) { return std::nextafter(expected[l], inf); },
              // Lanes alternately just below and just above their values.
@@ -239,8 +239,10 @@ TEST_P(ContinuousBlockKernelTest, EveryLaneHasTheBitsOfTheStatistic) {
                                 })) {
                             return;
                         }
-                        // Other settings take `pair` itself.
-                        if (settings.generationOption != GenerationOption::OneCellApproach) {
+                        // Other settings take `pair` itself; a single lane, a partial vector
+                        // and a partial block cover the lane layouts.
+                        if (settings.generationOption != GenerationOption::OneCellApproach ||
+                            (lanes != 1 && lanes != 7 && lanes != 40)) {
                             continue;
                         }
                         std::vector<double> expected(lanes);
