@@ -120,7 +120,8 @@ double seconds(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void compare(AnalysisOption analysis, std::size_t lanes, int rounds, std::mt19937& rng) {
+void compare(AnalysisOption analysis, std::size_t lanes, double offset, int rounds,
+             std::mt19937& rng) {
     settings = RunSettings{};
     settings.mainModeOption = MainModeOption::HloMode;
     settings.generationOption = GenerationOption::OneCellApproach;
@@ -129,7 +130,7 @@ void compare(AnalysisOption analysis, std::size_t lanes, int rounds, std::mt1993
     zovek_bench::addGenotypes(t, kMarkers, kSubjects, 0.3, 0.0, rng);
     std::normal_distribution<double> normal(0.0, 1.0);
     std::vector<double> observed(kSubjects);
-    for (double& value : observed) value = normal(rng);
+    for (double& value : observed) value = offset + normal(rng);
     ContinuousTraitBlock block(kSubjects, lanes);
     std::vector<double> permuted = observed;
     for (std::size_t lane = 0; lane < lanes; ++lane) {
@@ -210,9 +211,10 @@ void compare(AnalysisOption analysis, std::size_t lanes, int rounds, std::mt1993
         }
     }
     const double reference = evaluations / best[0];
-    std::printf("  %-9s %2zu lanes: reference %9.3g/s  above the maxima %9.3g/s (%.2f of it)  "
+    std::printf("  %-9s %2zu lanes%s: reference %9.3g/s  above the maxima %9.3g/s (%.2f of it)  "
                 "exact %9.3g/s (%.2f)  exact-pass lanes %.2f%%  maxima %s\n",
-                analysis == AnalysisOption::TwoTests ? "two-tests" : "H-vs-L", lanes, reference,
+                analysis == AnalysisOption::TwoTests ? "two-tests" : "H-vs-L", lanes,
+                offset != 0.0 ? ", trait 1e6 + N(0, 1)" : "", reference,
                 evaluations / best[1], best[0] / best[1], evaluations / best[2], best[0] / best[2],
                 100.0 * static_cast<double>(tally.exact) /
                     static_cast<double>(tally.exact + tally.settled),
@@ -229,7 +231,9 @@ int main(int argc, char** argv) {
                 "fastest of %d interleaved rounds (pair evaluations per second):\n",
                 kSubjects, kMarkers, instructionSetName(activeInstructionSet()), rounds);
     for (AnalysisOption analysis : {AnalysisOption::HVsL, AnalysisOption::TwoTests}) {
-        for (std::size_t lanes : {64, 36}) compare(analysis, lanes, rounds, rng);
+        for (std::size_t lanes : {64, 36}) compare(analysis, lanes, 0.0, rounds, rng);
     }
+    // Large offsets: the one-pass sums about a shift near the mean lose nothing.
+    compare(AnalysisOption::HVsL, 64, 1e6, rounds, rng);
     return 0;
 }
