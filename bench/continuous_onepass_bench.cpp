@@ -3,10 +3,11 @@
 // lanes (99 permutations and the observed trait), against a benchmark-only one-pass reference
 // kernel that is not exact: per cell and lane the sum and the sum of squares in one pass over
 // the subjects, the squared deviations taken as their difference, then the same labelling and
-// contrast, all in the machine's widest vectors. The engine is timed as the maxT counts call it, each pair's lanes above the running
-// maximum of the pairs before (`pairAbove`), and with every lane exact (`pair`); the runs are
-// interleaved round by round and each takes its fastest round. Also prints the share of lanes
-// that needed the exact second pass, and checks the engine's values against the exact ones.
+// contrast, all in the machine's widest vectors. The engine is timed as the maxT counts call it,
+// each pair's lanes above the running maximum of the pairs before (`pairAbove`), and with every
+// lane exact (`pair`); the runs are interleaved round by round and each takes its fastest round.
+// Also prints the share of lanes that needed the exact second pass, and checks the engine's values
+// against the exact ones.
 //   bench_continuous_onepass [rounds]
 #include <algorithm>
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "stats/engine/continuous/ContinuousBlockKernel.hpp"
 #include "stats/engine/continuous/ContinuousKernelOneCell.hpp"
 #include "stats/engine/continuous/ContinuousKernelOneCellAbove.hpp"
+#include "stats/engine/continuous/ContinuousLanePasses.hpp"
 
 namespace {
 
@@ -31,16 +33,8 @@ using namespace zovek;
 
 constexpr std::size_t kSubjects = 2000;
 constexpr std::size_t kMarkers = 40;
-constexpr std::size_t kLaneCells = kMaxBlockCells * LaneRows::kMaxLanes;
-
-/// The reference's summaries of one pair, cell c of lane l at c × stride + l.
-struct ReferenceCells {
-    lanes::CellRows cells;
-    alignas(64) double sum[kLaneCells];
-    alignas(64) double squares[kLaneCells];
-    alignas(64) double average[kLaneCells];
-    alignas(64) double varnum[kLaneCells];
-};
+/// The reference's summaries of one pair: sums, sums of squares, means and squared deviations.
+using ReferenceCells = lanes::OnePassCells;
 
 /// Every walk adds its cell's values and their squares, one pass.
 template <class Lanes>
@@ -89,8 +83,8 @@ struct ReferencePass {
         const SumAndSquares<Lanes> pass{rows, stride, out.sum, out.squares};
         for (std::size_t k = 0; k < out.cells.count; ++k) {
             if (out.cells.n[out.cells.largestFirst[k]] == 0) continue;
-            lanes::walkCells<Lanes::kWalks, Lanes::kWidth, true>(out.cells, k, k + 1, 0, stride,
-                                                                 1, pass);
+            lanes::walkCells<Lanes::kWalks, Lanes::kWidth, true>(out.cells, k, k + 1, 0, stride, 1,
+                                                                 pass);
         }
         for (std::size_t c = 0; c < out.cells.count; ++c) {
             const double n = out.cells.n[c];
@@ -161,7 +155,8 @@ void compare(AnalysisOption analysis, std::size_t lanes, double offset, int roun
     const auto runExact = [&] {
         double* next = exact.data();
         for (std::size_t i = 0; i < kMarkers; ++i) {
-            for (std::size_t j = i + 1; j < kMarkers; ++j, next += lanes) kernel.pair(block, i, j, next);
+            for (std::size_t j = i + 1; j < kMarkers; ++j, next += lanes)
+                kernel.pair(block, i, j, next);
         }
     };
     // As the counts call it: each lane's floor is its running maximum.
@@ -211,14 +206,14 @@ void compare(AnalysisOption analysis, std::size_t lanes, double offset, int roun
         }
     }
     const double reference = evaluations / best[0];
-    std::printf("  %-9s %2zu lanes%s: reference %9.3g/s  above the maxima %9.3g/s (%.2f of it)  "
-                "exact %9.3g/s (%.2f)  exact-pass lanes %.2f%%  maxima %s\n",
-                analysis == AnalysisOption::TwoTests ? "two-tests" : "H-vs-L", lanes,
-                offset != 0.0 ? ", trait 1e6 + N(0, 1)" : "", reference,
-                evaluations / best[1], best[0] / best[1], evaluations / best[2], best[0] / best[2],
-                100.0 * static_cast<double>(tally.exact) /
-                    static_cast<double>(tally.exact + tally.settled),
-                same ? "same" : "DIFFERENT");
+    std::printf(
+        "  %-9s %2zu lanes%s: reference %9.3g/s  above the maxima %9.3g/s (%.2f of it)  "
+        "exact %9.3g/s (%.2f)  exact-pass lanes %.2f%%  maxima %s\n",
+        analysis == AnalysisOption::TwoTests ? "two-tests" : "H-vs-L", lanes,
+        offset != 0.0 ? ", trait 1e6 + N(0, 1)" : "", reference, evaluations / best[1],
+        best[0] / best[1], evaluations / best[2], best[0] / best[2],
+        100.0 * static_cast<double>(tally.exact) / static_cast<double>(tally.exact + tally.settled),
+        same ? "same" : "DIFFERENT");
     if (sink == 1.0) std::printf("\n");
 }
 
@@ -227,9 +222,10 @@ void compare(AnalysisOption analysis, std::size_t lanes, double offset, int roun
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
     std::mt19937 rng(2025);
-    std::printf("Continuous one-cell pairs, %zu subjects, %zu markers, single thread, %s, "
-                "fastest of %d interleaved rounds (pair evaluations per second):\n",
-                kSubjects, kMarkers, instructionSetName(activeInstructionSet()), rounds);
+    std::printf(
+        "Continuous one-cell pairs, %zu subjects, %zu markers, single thread, %s, "
+        "fastest of %d interleaved rounds (pair evaluations per second):\n",
+        kSubjects, kMarkers, instructionSetName(activeInstructionSet()), rounds);
     for (AnalysisOption analysis : {AnalysisOption::HVsL, AnalysisOption::TwoTests}) {
         for (std::size_t lanes : {64, 36}) compare(analysis, lanes, 0.0, rounds, rng);
     }

@@ -352,7 +352,8 @@ TEST(ContinuousBlockKernelBoundaries, LanesOnTheCriticalValuesKeepTheirBits) {
     const std::size_t i = 0;
     const std::size_t j = 2;
     std::size_t who = 0;
-    while (data.snp_matrix[i][who] == kMissingGenotype || data.snp_matrix[j][who] == kMissingGenotype) {
+    while (data.snp_matrix[i][who] == kMissingGenotype ||
+           data.snp_matrix[j][who] == kMissingGenotype) {
         ++who;
     }
     std::size_t flipsSeen = 0;
@@ -365,7 +366,8 @@ TEST(ContinuousBlockKernelBoundaries, LanesOnTheCriticalValuesKeepTheirBits) {
             std::vector<double> trait = base;
             for (double& value : trait) value += offset;
             std::vector<std::vector<double>> traits;
-            for (const Flip& flip : labelFlips(data, trait, who, i, j, offset - 8.0, offset + 8.0, 0.25)) {
+            for (const Flip& flip :
+                 labelFlips(data, trait, who, i, j, offset - 8.0, offset + 8.0, 0.25)) {
                 ++flipsSeen;
                 double value = flip.below;
                 for (int k = 0; k < 2; ++k) value = std::nextafter(value, -1e300);

@@ -458,10 +458,9 @@ TEST_F(EngineSameness, ContinuousOneCellRunsOnAdversarialTraits) {
     for (int kind = 0; kind < 3; ++kind) {
         traitMaker = [kind](std::mt19937& g) { makeAdversarialContinuous(kind, g); };
         for (const AnalysisOption analysis : {AnalysisOption::HVsL, AnalysisOption::TwoTests}) {
-            const Mode mode{"hlo-one-cell adversarial", DataTypeOption::Continuous,
-                            [=](RunSettings& s) {
-                                hloMode(s, GenerationOption::OneCellApproach, analysis);
-                            }};
+            const Mode mode{
+                "hlo-one-cell adversarial", DataTypeOption::Continuous,
+                [=](RunSettings& s) { hloMode(s, GenerationOption::OneCellApproach, analysis); }};
             for (Procedure run : {Procedure::MaxTSequential, Procedure::MaxTParallel}) {
                 for (int round = 0; round < 2; ++round) {
                     expectSameEverywhere(

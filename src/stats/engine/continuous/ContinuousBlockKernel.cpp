@@ -17,22 +17,11 @@
 namespace zovek {
 namespace {
 
-constexpr std::size_t kLaneCells = kMaxBlockCells * LaneRows::kMaxLanes;
-
-/// The subjects of every cell, and sum, mean and squared deviations of every cell and lane,
-/// cell c of lane l at c × stride + l.
-struct ContinuousLaneCells {
-    lanes::CellRows cells;
-    alignas(64) double sum[kLaneCells];
-    alignas(64) double average[kLaneCells];
-    alignas(64) double varnum[kLaneCells];
-};
-
 /// The two passes of the statistic's cell summaries, for all lanes at once.
 struct ContinuousSummary {
     template <class Lanes>
     ZOVEK_ALWAYS_INLINE static void run(const LaneRows& rows, const CellBits& bits,
-                                        std::uint32_t* buffer, ContinuousLaneCells& out) {
+                                        std::uint32_t* buffer, lanes::ContinuousLaneCells& out) {
         const std::size_t stride = rows.stride();
         out.cells = lanes::listCellRows<Lanes>(bits, rows, 1, buffer);
         const std::size_t used = bits.count * stride;
@@ -56,7 +45,7 @@ struct ContinuousSummary {
 /// evaluation allocates nothing.
 struct KernelScratch {
     std::vector<std::uint32_t> rows;
-    ContinuousLaneCells summaries;
+    lanes::ContinuousLaneCells summaries;
     std::vector<GroupObject> laneTables;  ///< wide cells: every lane's table, lane after lane
 };
 KernelScratch& kernelScratch() {
@@ -65,17 +54,17 @@ KernelScratch& kernelScratch() {
 }
 
 /// Cell c of `lane` as the statistic summarises it.
-GroupObject laneCell(const ContinuousLaneCells& summaries, std::size_t c, std::size_t stride,
-                     std::size_t lane) {
+GroupObject laneCell(const lanes::ContinuousLaneCells& summaries, std::size_t c,
+                     std::size_t stride, std::size_t lane) {
     const std::size_t k = c * stride + lane;
     return GroupObject{summaries.cells.n[c], summaries.sum[k], summaries.average[k],
                        summaries.varnum[k]};
 }
 
 /// The cell summaries of `bits` on every lane of `block`, in this thread's scratch.
-const ContinuousLaneCells& summarise(InstructionSet set, std::size_t subjects,
-                                     const ContinuousTraitBlock& block, const CellBits& bits,
-                                     KernelScratch& scratch) {
+const lanes::ContinuousLaneCells& summarise(InstructionSet set, std::size_t subjects,
+                                            const ContinuousTraitBlock& block, const CellBits& bits,
+                                            KernelScratch& scratch) {
     if (block.subjects() != subjects) {
         throw ZovekError("ERROR! The trait block and the genotype columns differ in subjects");
     }
@@ -104,7 +93,7 @@ ContinuousBlockKernel::ContinuousBlockKernel(const InputTables& tables, Instruct
 template <class Statistic>
 void ContinuousBlockKernel::evaluate(const ContinuousTraitBlock& block, const CellBits& bits,
                                      bool unadjusted, Statistic statistic, double* out) const {
-    const ContinuousLaneCells& summaries =
+    const lanes::ContinuousLaneCells& summaries =
         summarise(set_, genotypes_.subjects(), block, bits, kernelScratch());
 
     const std::size_t stride = block.rows().stride();
@@ -135,7 +124,7 @@ void ContinuousBlockKernel::evaluateWide(const ContinuousTraitBlock& block, cons
     std::vector<GroupObject>& tablesOfLanes = scratch.laneTables;
     tablesOfLanes.assign(block.lanes() * count, GroupObject{});
     forCellGroups(wide, kMaxBlockCells, [&](std::size_t first, const CellBits& bits) {
-        const ContinuousLaneCells& summaries =
+        const lanes::ContinuousLaneCells& summaries =
             summarise(set_, genotypes_.subjects(), block, bits, scratch);
         for (std::size_t lane = 0; lane < block.lanes(); ++lane) {
             for (std::size_t c = 0; c < bits.count; ++c) {

@@ -5,24 +5,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "stats/engine/continuous/ContinuousLanePasses.hpp"
 #include "stats/engine/LaneKernelSupport.hpp"
+#include "stats/engine/continuous/ContinuousLanePasses.hpp"
 
 namespace zovek {
 namespace {
 
-constexpr std::size_t kLaneCells = kMaxBlockCells * LaneRows::kMaxLanes;
-
-/// The subjects of every cell and, per cell and lane (cell c of lane l at c × stride + l), the
-/// sum, the mean, the squares about the shift and, for the lanes computed exactly, the squared
-/// deviations from the mean.
-struct OnePassCells {
-    lanes::CellRows cells;
-    alignas(64) double sum[kLaneCells];
-    alignas(64) double average[kLaneCells];
-    alignas(64) double squares[kLaneCells];
-    alignas(64) double varnum[kLaneCells];
-};
+using lanes::OnePassCells;
 
 struct Scratch {
     std::vector<std::uint32_t> rows;
@@ -86,8 +75,8 @@ struct SecondPass {
             std::fill(out.varnum + c * stride + first, out.varnum + c * stride + last, 0.0);
         }
         const lanes::VarnumPass<Lanes> pass{rows, stride, out.average, out.varnum};
-        lanes::walkCells<Lanes::kWalks, Lanes::kWidth, false>(out.cells, 0, out.cells.count,
-                                                              first, last, 1, pass);
+        lanes::walkCells<Lanes::kWalks, Lanes::kWidth, false>(out.cells, 0, out.cells.count, first,
+                                                              last, 1, pass);
     }
 };
 
@@ -105,12 +94,12 @@ bool continuousOneCellAbove(InstructionSet set, const ContinuousTraitBlock& bloc
 
     const std::size_t stride = block.rows().stride();
     const std::size_t lanes = block.lanes();
-    const ContinuousLaneSummaries cells{bits.count,        lanes,           stride,
-                                        summaries.cells.n, summaries.sum,   summaries.average,
+    const ContinuousLaneSummaries cells{bits.count,        lanes,         stride,
+                                        summaries.cells.n, summaries.sum, summaries.average,
                                         summaries.varnum};
     if (!continuousOneCellLanesExact(cells)) return false;
-    const std::uint64_t exact = continuousOneCellScreenOfLanes(set, cells, summaries.squares,
-                                                               shift, options, floor, out);
+    const std::uint64_t exact =
+        continuousOneCellScreenOfLanes(set, cells, summaries.squares, shift, options, floor, out);
     // The exact computation a vector of lanes at a time: its lanes all get their exact values.
     const std::size_t width = lanes == 1 ? 1 : continuousLaneVector(set);
     std::size_t exactLanes = 0;

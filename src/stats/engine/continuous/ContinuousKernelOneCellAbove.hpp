@@ -9,9 +9,9 @@
 #include <cstddef>
 
 #include "stats/engine/BlockGenotypes.hpp"
+#include "stats/engine/InstructionSet.hpp"
 #include "stats/engine/continuous/ContinuousKernelOneCell.hpp"
 #include "stats/engine/continuous/ContinuousTraitBlock.hpp"
-#include "stats/engine/InstructionSet.hpp"
 
 namespace zovek {
 

@@ -12,6 +12,22 @@
 namespace zovek {
 namespace lanes {
 
+constexpr std::size_t kLaneCells = kMaxBlockCells * LaneRows::kMaxLanes;
+
+/// The subjects of every cell, and sum, mean and squared deviations of every cell and lane,
+/// cell c of lane l at c × stride + l.
+struct ContinuousLaneCells {
+    CellRows cells;
+    alignas(64) double sum[kLaneCells];
+    alignas(64) double average[kLaneCells];
+    alignas(64) double varnum[kLaneCells];
+};
+
+/// The same with the sums of squares of a one pass, laid out alike.
+struct OnePassCells : ContinuousLaneCells {
+    alignas(64) double squares[kLaneCells];
+};
+
 /// Second pass: every walk adds the squared deviations from its cell's means (the first pass
 /// is the shared sum pass, one value per subject).
 template <class Lanes>
