@@ -2,12 +2,12 @@
 // variances), single thread, 2,000 subjects, pairs of three-code markers, blocks of 64 and 36
 // lanes (99 permutations and the observed trait), against a benchmark-only one-pass reference
 // kernel that is not exact: per cell and lane the sum and the sum of squares in one pass over
-// the subjects, the squared deviations taken as their difference, then the same labelling and
-// contrast, all in the machine's widest vectors. The engine is timed as the maxT counts call it,
-// each pair's lanes above the running maximum of the pairs before (`pairAbove`), and with every
-// lane exact (`pair`); the runs are interleaved round by round and each takes its fastest round.
-// Also prints the share of lanes that needed the exact second pass, and checks the engine's values
-// against the exact ones.
+// the subjects (rows asked for ahead as in the engine), the squared deviations taken as their
+// difference, then the same labelling and contrast, all in the machine's widest vectors. The
+// engine is timed as the maxT counts call it, each pair's lanes above the running maximum of the
+// pairs before (`pairAbove`), and with every lane exact (`pair`); the runs are interleaved round
+// by round and each takes its fastest round. Also prints the share of lanes that needed the
+// exact second pass, and checks the engine's maxima against the exact ones.
 //   bench_continuous_onepass [rounds]
 #include <algorithm>
 #include <chrono>
@@ -58,6 +58,10 @@ struct SumAndSquares {
         for (std::uint32_t step = 0; step < steps; ++step) {
 #pragma GCC unroll 16
             for (int k = 0; k < A; ++k) {
+                // The rows asked for ahead, as the engine's screening pass does.
+                if (step + lanes::kPrefetchSteps < steps) {
+                    __builtin_prefetch(rows.row(k, step + lanes::kPrefetchSteps));
+                }
                 typename Lanes::Vector x;
                 lanes::load(x, rows.row(k, step));
                 s[k] = s[k] + x;

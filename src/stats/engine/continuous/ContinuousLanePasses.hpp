@@ -79,6 +79,9 @@ __attribute__((target(ZOVEK_AVX512_FEATURES))) inline Avx512::Vector addSquare(
         reinterpret_cast<__m512d>(y), reinterpret_cast<__m512d>(y), reinterpret_cast<__m512d>(q)));
 }
 
+/// Subjects ahead of the one a walk adds whose rows the screening pass asks for.
+constexpr std::uint32_t kPrefetchSteps = 12;
+
 /// One pass for a screening: every walk adds its cell's values in subject order (the sums of
 /// the exact summaries, bit for bit) and the squares of the values less `shift`.
 template <class Lanes>
@@ -104,6 +107,8 @@ struct SumSquarePass {
         for (std::uint32_t s = 0; s < steps; ++s) {
 #pragma GCC unroll 16
             for (int k = 0; k < A; ++k) {
+                // A cell's rows lie far apart: asked for ahead, they arrive in time.
+                if (s + kPrefetchSteps < steps) __builtin_prefetch(rows.row(k, s + kPrefetchSteps));
                 typename Lanes::Vector x;
                 load(x, rows.row(k, s));
                 acc[k] = acc[k] + x;
