@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -32,14 +33,23 @@ namespace zovek {
 /// Candidates per task of the maxT scan.
 constexpr std::uint64_t kScanRangeSize = 2048;
 
+/// No floor: every lane of a block valued exactly.
+struct NoFloors {
+    void operator()(std::size_t, double* floor) const {
+        std::fill(floor, floor + kMaxBlockLanes, -std::numeric_limits<double>::infinity());
+    }
+};
+
 /// The scan valued by the workers of `pool` on every lane of `block`, lane 0 being the trait
 /// table in its scan order: the records of lane 0 go to `top` in enumeration order, and
-/// `others(worker, candidate, out)` sees the statistics of all lanes of every candidate.
-template <class Trait, class Record, class Better, class Others>
+/// `others(worker, candidate, out)` sees the statistics of all lanes of every candidate. Where
+/// `floors(worker, floor)` sets floor[lane] for lanes 1 and up, `others` sees there only the
+/// values above it exactly, any other value not above it (lane 0 is always exact).
+template <class Trait, class Record, class Better, class Others, class Floors = NoFloors>
 void keepLargestOnBlock(const LaneBlock<Trait>& block,
                         const CandidateEnumeration<CandidateOf<Record>>& candidates,
                         TopList<Record, Better>& top, WorkerPool& pool, ProgressMeter& progress,
-                        Others others) {
+                        Others others, Floors floors = Floors{}) {
     const LaneStatistic<Trait> statistic(pairAdjustmentOfRun());
     if constexpr (std::is_same_v<CandidateOf<Record>, MarkerPair>) {
         // Pairs in tiles, smaller than those of a single lane: each pair costs a lane's worth
@@ -48,19 +58,23 @@ void keepLargestOnBlock(const LaneBlock<Trait>& block,
             const LaneBlock<Trait>& block;
             const LaneStatistic<Trait>& statistic;
             Others& others;
+            Floors& floors;
             void row(std::size_t worker, std::uint64_t i, const std::uint64_t* js,
                      std::size_t count, double* values) const {
                 double out[kMaxBlockLanes];
+                double floor[kMaxBlockLanes];
                 for (std::size_t k = 0; k < count; ++k) {
                     const MarkerPair c{i, js[k]};
-                    statistic.evaluate(block, c, out);
+                    floors(worker, floor);
+                    floor[0] = -std::numeric_limits<double>::infinity();
+                    statistic.evaluateAbove(block, c, floor, out);
                     values[k] = out[0];
                     others(worker, c, out);
                 }
             }
         };
         keepPairsInTiles(candidates, top, pool, progress, kTileColumns / 8,
-                         BlockRow{block, statistic, others});
+                         BlockRow{block, statistic, others, floors});
         return;
     }
     keepInChunks(candidates, top, pool, kScanRangeSize, progress,
@@ -118,6 +132,12 @@ class LaneLeaders {
         std::pop_heap(heap.begin(), heap.end(), smallestOnTop);
         heap.back() = Entry{value, c};
         std::push_heap(heap.begin(), heap.end(), smallestOnTop);
+    }
+
+    /// The value a statistic of `lane` must exceed to be offered at all.
+    double floor(std::size_t lane) const {
+        const std::vector<Entry>& heap = heaps_[lane];
+        return heap.size() < size_ ? 0.0 : heap.front().value;
     }
 
     /// The larger of `current` and the largest statistic of `lane` whose candidate `kept` refuses.
@@ -218,11 +238,17 @@ void countInBlocks(Trait& trait, const std::vector<Record>& top_vect,
             double out[kMaxBlockLanes];
             double* current_max = maxima[worker].value;
             visitTask(candidates, tasks[t], [&](const Candidate& c) {
-                statistic.evaluate(block, c, out);
-                const bool kept = top_pairs_hash_table.forEachRank(c, [&](std::uint16_t rank) {
-                    std::copy(out, out + lanes, rank_values.data() + rank * lanes);
-                });
-                if (kept) return;
+                if (top_pairs_hash_table.contains(c)) {
+                    statistic.evaluate(block, c, out);
+                    top_pairs_hash_table.forEachRank(c, [&](std::uint16_t rank) {
+                        std::copy(out, out + lanes, rank_values.data() + rank * lanes);
+                    });
+                    return;
+                }
+                // Only a value above the running maximum changes it, so each lane needs the
+                // exact statistic only there; the maximum stays exact by induction (it starts
+                // at 0 and only ever takes exact values), and so do the permutation maxima.
+                statistic.evaluateAbove(block, c, current_max, out);
                 for (std::size_t lane = 0; lane < lanes; ++lane) {
                     if (out[lane] > current_max[lane]) current_max[lane] = out[lane];
                 }

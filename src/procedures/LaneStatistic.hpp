@@ -54,6 +54,12 @@ struct KernelAdjusts : std::false_type {};
 template <class Kernel>
 struct KernelAdjusts<Kernel, std::void_t<decltype(&Kernel::adjustedPair)>> : std::true_type {};
 
+/// Whether `Kernel` evaluates pairs above a floor per lane.
+template <class Kernel, class = void>
+struct KernelHasFloors : std::false_type {};
+template <class Kernel>
+struct KernelHasFloors<Kernel, std::void_t<decltype(&Kernel::pairAbove)>> : std::true_type {};
+
 /// Whether the values `Kernel` gives single markers read the lanes of a block.
 template <class Kernel, class = void>
 struct KernelMarkersReadLanes : std::true_type {};
@@ -143,6 +149,21 @@ class LaneStatistic {
         for (std::size_t lane = 0; lane < block.lanes(); ++lane) {
             out[lane] = statistic_(block.trait(lane), p, call);
         }
+    }
+
+    /// `out[lane]` is the statistic wherever the statistic is above `floor[lane]`, elsewhere
+    /// some value not above `floor[lane]`: all a running maximum that starts at or above the
+    /// floor needs. Kernels without such an evaluation give every lane its statistic.
+    template <class Candidate>
+    void evaluateAbove(const LaneBlock<Trait>& block, const Candidate& c, const double* floor,
+                       double* out) const {
+        if constexpr (std::is_same_v<Candidate, MarkerPair> && KernelHasFloors<Kernel>::value) {
+            if (kernel_ && kernel_->coversPair(c.i, c.j) && !statistic_.callFor(c).adjusted) {
+                kernel_->pairAbove(block.layout(), c.i, c.j, floor, out);
+                return;
+            }
+        }
+        evaluate(block, c, out);
     }
 
   private:

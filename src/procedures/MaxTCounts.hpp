@@ -140,6 +140,11 @@ std::pair<std::vector<Record>, std::vector<std::uint16_t>> scanAndCountMaxT(
                                        for (std::size_t lane = 1; lane < lanes; ++lane) {
                                            leaders[worker].offer(lane, out[lane], c);
                                        }
+                                   },
+                                   [&](std::size_t worker, double* floor) {
+                                       for (std::size_t lane = 1; lane < lanes; ++lane) {
+                                           floor[lane] = leaders[worker].floor(lane);
+                                       }
                                    });
                 top_vect = top.release();
             }

@@ -288,7 +288,11 @@ class EngineSameness : public ProcedureTest {
     Configuration configure(const Mode& mode, std::uint16_t dimension, Procedure run,
                             AdjustOption adjust, bool listedAdjustment, std::mt19937& generator) {
         tables = InputTables{};
-        makeData(mode.type, generator);
+        if (traitMaker) {
+            traitMaker(generator);
+        } else {
+            makeData(mode.type, generator);
+        }
         std::uniform_int_distribution<int> coin(0, 9);
         if (withinStrata) {
             // Two to four strata of random sizes, and now and then a subject alone in a stratum.
@@ -372,6 +376,8 @@ class EngineSameness : public ProcedureTest {
 
     /// Permutations within random strata ("--within") in every configuration.
     bool withinStrata = false;
+    /// When set, makes the data of every configuration in place of `makeData`.
+    std::function<void(std::mt19937&)> traitMaker;
 
     /// Every mode of `type` in every run it allows, on `rounds` random data sets each.
     void checkDataType(DataTypeOption type, unsigned seed, int rounds) {
@@ -410,6 +416,72 @@ TEST_F(EngineSameness, BinaryRuns) { checkDataType(DataTypeOption::Binary, 101, 
 TEST_F(EngineSameness, ContinuousRuns) { checkDataType(DataTypeOption::Continuous, 202, 3); }
 TEST_F(EngineSameness, SurvivalRuns) { checkDataType(DataTypeOption::Survival, 303, 6); }
 TEST_F(EngineSameness, MultiTraitRuns) { checkDataType(DataTypeOption::Multi, 404, 6); }
+
+/// Continuous data built to sit on the decisions of a one-pass screening: `kind` 0 a trait of
+/// 1e6 plus noise a thousand times smaller (one-pass sums cancel), 1 the values 0, 1 and 2
+/// with every marker twice (permuted statistics tied with each other, with the running maxima
+/// and with the observed ones), 2 half the subjects at one value (constant cells) and a marker
+/// whose rarest code one subject carries; missing genotypes in all.
+void makeAdversarialContinuous(int kind, std::mt19937& generator) {
+    auto& t = tables;
+    const std::size_t subjects = std::uniform_int_distribution<std::size_t>(30, 90)(generator);
+    const std::size_t markers = kind == 1 ? 5 : 10;
+    std::vector<GenotypeColumn> columns;
+    for (std::size_t m = 0; m < markers; ++m) {
+        GenotypeColumn column(subjects);
+        for (GenotypeCode& c : column) {
+            c = m % 2 == 0 && generator() % 20 == 0 ? kMissingGenotype
+                                                    : static_cast<GenotypeCode>(generator() % 3);
+        }
+        columns.push_back(column);
+        if (kind == 1) columns.push_back(column);
+    }
+    if (kind == 2) {
+        for (GenotypeCode& c : columns[1]) c = c == 2 ? GenotypeCode{1} : c;
+        columns[1][generator() % subjects] = 2;
+    }
+    for (const GenotypeColumn& column : columns) {
+        t.snp_matrix.push_back(column);
+        const GenotypeCode largest = *std::max_element(column.begin(), column.end());
+        t.dimension_vect.push_back(static_cast<std::uint16_t>(std::max<int>(largest, 0) + 1));
+        t.snp_names.push_back("marker_" + std::to_string(t.snp_names.size()));
+    }
+    std::normal_distribution<double> noise(0.0, 1.0);
+    for (std::size_t s = 0; s < subjects; ++s) {
+        const double r = std::max<int>(t.snp_matrix[0][s], 0);
+        double value = 0.0;
+        switch (kind) {
+            case 0:
+                value = 1e6 + 1e-3 * (0.7 * r + noise(generator));
+                break;
+            case 1:
+                value = static_cast<double>(generator() % 3);
+                break;
+            default:
+                value = s % 2 == 0 ? 3.0 : 0.7 * r + noise(generator);
+                break;
+        }
+        t.continuous_diagnostic_vect.push_back(value);
+    }
+}
+
+TEST_F(EngineSameness, ContinuousOneCellRunsOnAdversarialTraits) {
+    std::mt19937 generator(909);
+    for (int kind = 0; kind < 3; ++kind) {
+        traitMaker = [kind](std::mt19937& g) { makeAdversarialContinuous(kind, g); };
+        for (const AnalysisOption analysis : {AnalysisOption::HVsL, AnalysisOption::TwoTests}) {
+            const Mode mode{
+                "hlo-one-cell adversarial", DataTypeOption::Continuous,
+                [=](RunSettings& s) { hloMode(s, GenerationOption::OneCellApproach, analysis); }};
+            for (Procedure run : {Procedure::MaxTSequential, Procedure::MaxTParallel}) {
+                for (int round = 0; round < 2; ++round) {
+                    expectSameEverywhere(
+                        configure(mode, 2, run, AdjustOption::Unset, false, generator));
+                }
+            }
+        }
+    }
+}
 
 // Within strata the shuffle draws another sequence of permutations; both engines must still
 // evaluate the very same ones.

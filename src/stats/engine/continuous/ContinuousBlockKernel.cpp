@@ -8,6 +8,8 @@
 #include "app/RunSettings.hpp"
 #include "app/ZovekError.hpp"
 #include "stats/engine/continuous/ContinuousKernelOneCell.hpp"
+#include "stats/engine/continuous/ContinuousKernelOneCellAbove.hpp"
+#include "stats/engine/continuous/ContinuousLanePasses.hpp"
 #include "stats/ContinuousTestStat.hpp"
 #include "stats/GroupObject.hpp"
 #include "stats/engine/LaneKernelSupport.hpp"
@@ -15,59 +17,11 @@
 namespace zovek {
 namespace {
 
-constexpr std::size_t kLaneCells = kMaxBlockCells * LaneRows::kMaxLanes;
-
-/// The subjects of every cell, and sum, mean and squared deviations of every cell and lane,
-/// cell c of lane l at c × stride + l.
-struct ContinuousLaneCells {
-    lanes::CellRows cells;
-    alignas(64) double sum[kLaneCells];
-    alignas(64) double average[kLaneCells];
-    alignas(64) double varnum[kLaneCells];
-};
-
-/// Second pass: every walk adds the squared deviations from its cell's means (the first pass
-/// is the shared sum pass, one value per subject).
-template <class Lanes>
-struct VarnumPass {
-    const LaneRows& values;
-    std::size_t stride;
-    const double* average;
-    double* varnum;
-
-    template <int A, bool OneCell>
-    ZOVEK_ALWAYS_INLINE void run(const lanes::CellWalk* walks, std::uint32_t steps) const {
-        const lanes::WalkRows<A, OneCell> rows(values, walks,
-                                               [](const lanes::CellWalk&) { return 0; });
-        typename Lanes::Vector acc[A];
-        typename Lanes::Vector mean[A];
-#pragma GCC unroll 16
-        for (int k = 0; k < A; ++k) {
-            const std::size_t at = walks[k].cell * stride + walks[k].lane;
-            lanes::load(acc[k], varnum + at);
-            lanes::load(mean[k], average + at);
-        }
-        for (std::uint32_t s = 0; s < steps; ++s) {
-#pragma GCC unroll 16
-            for (int k = 0; k < A; ++k) {
-                typename Lanes::Vector x;
-                lanes::load(x, rows.row(k, s));
-                const typename Lanes::Vector deviation = mean[k] - x;
-                acc[k] = acc[k] + deviation * deviation;
-            }
-        }
-#pragma GCC unroll 16
-        for (int k = 0; k < A; ++k) {
-            lanes::store(varnum + walks[k].cell * stride + walks[k].lane, acc[k]);
-        }
-    }
-};
-
 /// The two passes of the statistic's cell summaries, for all lanes at once.
 struct ContinuousSummary {
     template <class Lanes>
     ZOVEK_ALWAYS_INLINE static void run(const LaneRows& rows, const CellBits& bits,
-                                        std::uint32_t* buffer, ContinuousLaneCells& out) {
+                                        std::uint32_t* buffer, lanes::ContinuousLaneCells& out) {
         const std::size_t stride = rows.stride();
         out.cells = lanes::listCellRows<Lanes>(bits, rows, 1, buffer);
         const std::size_t used = bits.count * stride;
@@ -76,7 +30,7 @@ struct ContinuousSummary {
         std::fill(out.average, out.average + used, 0.0);
         std::fill(out.varnum, out.varnum + used, 0.0);
         const lanes::SumPass<Lanes> sums{rows, stride, 1, out.sum};
-        const VarnumPass<Lanes> squares{rows, stride, out.average, out.varnum};
+        const lanes::VarnumPass<Lanes> squares{rows, stride, out.average, out.varnum};
         const auto means = [&](std::size_t c, std::size_t band, std::size_t end) {
             const std::uint32_t n = out.cells.n[c];
             for (std::size_t k = c * stride + band; k < c * stride + end; ++k) {
@@ -91,7 +45,7 @@ struct ContinuousSummary {
 /// evaluation allocates nothing.
 struct KernelScratch {
     std::vector<std::uint32_t> rows;
-    ContinuousLaneCells summaries;
+    lanes::ContinuousLaneCells summaries;
     std::vector<GroupObject> laneTables;  ///< wide cells: every lane's table, lane after lane
 };
 KernelScratch& kernelScratch() {
@@ -100,17 +54,17 @@ KernelScratch& kernelScratch() {
 }
 
 /// Cell c of `lane` as the statistic summarises it.
-GroupObject laneCell(const ContinuousLaneCells& summaries, std::size_t c, std::size_t stride,
-                     std::size_t lane) {
+GroupObject laneCell(const lanes::ContinuousLaneCells& summaries, std::size_t c,
+                     std::size_t stride, std::size_t lane) {
     const std::size_t k = c * stride + lane;
     return GroupObject{summaries.cells.n[c], summaries.sum[k], summaries.average[k],
                        summaries.varnum[k]};
 }
 
 /// The cell summaries of `bits` on every lane of `block`, in this thread's scratch.
-const ContinuousLaneCells& summarise(InstructionSet set, std::size_t subjects,
-                                     const ContinuousTraitBlock& block, const CellBits& bits,
-                                     KernelScratch& scratch) {
+const lanes::ContinuousLaneCells& summarise(InstructionSet set, std::size_t subjects,
+                                            const ContinuousTraitBlock& block, const CellBits& bits,
+                                            KernelScratch& scratch) {
     if (block.subjects() != subjects) {
         throw ZovekError("ERROR! The trait block and the genotype columns differ in subjects");
     }
@@ -118,6 +72,17 @@ const ContinuousLaneCells& summarise(InstructionSet set, std::size_t subjects,
     std::uint32_t* buffer = scratch.rows.data();
     lanes::runVersion<ContinuousSummary>(set, block.rows(), bits, buffer, scratch.summaries);
     return scratch.summaries;
+}
+
+bool oneCellRun() {
+    return settings.mainModeOption == MainModeOption::HloMode &&
+           settings.generationOption == GenerationOption::OneCellApproach;
+}
+
+ContinuousOneCellOptions oneCellOptionsOfRun() {
+    return ContinuousOneCellOptions{static_cast<double>(settings.minGroupSizeParam),
+                                    settings.pvalParam, settings.unequalVarParam,
+                                    settings.analysisOption};
 }
 
 }  // namespace
@@ -128,7 +93,7 @@ ContinuousBlockKernel::ContinuousBlockKernel(const InputTables& tables, Instruct
 template <class Statistic>
 void ContinuousBlockKernel::evaluate(const ContinuousTraitBlock& block, const CellBits& bits,
                                      bool unadjusted, Statistic statistic, double* out) const {
-    const ContinuousLaneCells& summaries =
+    const lanes::ContinuousLaneCells& summaries =
         summarise(set_, genotypes_.subjects(), block, bits, kernelScratch());
 
     const std::size_t stride = block.rows().stride();
@@ -136,13 +101,8 @@ void ContinuousBlockKernel::evaluate(const ContinuousTraitBlock& block, const Ce
     const ContinuousLaneSummaries lanes{bits.count,         block.lanes(),     stride,
                                         summaries.cells.n,  summaries.sum,     summaries.average,
                                         summaries.varnum};
-    if (unadjusted && settings.mainModeOption == MainModeOption::HloMode &&
-        settings.generationOption == GenerationOption::OneCellApproach &&
-        continuousOneCellLanesExact(lanes)) {
-        const ContinuousOneCellOptions options{static_cast<double>(settings.minGroupSizeParam),
-                                               settings.pvalParam, settings.unequalVarParam,
-                                               settings.analysisOption};
-        continuousOneCellStatisticOfLanes(set_, lanes, options, out);
+    if (unadjusted && oneCellRun() && continuousOneCellLanesExact(lanes)) {
+        continuousOneCellStatisticOfLanes(set_, lanes, oneCellOptionsOfRun(), out);
         return;
     }
     GroupObject student_matrix[kMaxBlockCells];
@@ -164,7 +124,7 @@ void ContinuousBlockKernel::evaluateWide(const ContinuousTraitBlock& block, cons
     std::vector<GroupObject>& tablesOfLanes = scratch.laneTables;
     tablesOfLanes.assign(block.lanes() * count, GroupObject{});
     forCellGroups(wide, kMaxBlockCells, [&](std::size_t first, const CellBits& bits) {
-        const ContinuousLaneCells& summaries =
+        const lanes::ContinuousLaneCells& summaries =
             summarise(set_, genotypes_.subjects(), block, bits, scratch);
         for (std::size_t lane = 0; lane < block.lanes(); ++lane) {
             for (std::size_t c = 0; c < bits.count; ++c) {
@@ -215,6 +175,17 @@ void ContinuousBlockKernel::pair(const ContinuousTraitBlock& block, std::uint64_
         return ContinuousTestStat::computeContinuous2DFromCells(cells, dim1, dim2, false);
     };
     dispatch(block, i, j, true, true, statistic, out);
+}
+
+void ContinuousBlockKernel::pairAbove(const ContinuousTraitBlock& block, std::uint64_t i,
+                                      std::uint64_t j, const double* floor, double* out) const {
+    if (genotypes_.covers(i) && genotypes_.covers(j) && oneCellRun() &&
+        !settings.unequalVarParam && block.subjects() == genotypes_.subjects() &&
+        continuousOneCellAbove(set_, block, genotypes_.pairCells(i, j), oneCellOptionsOfRun(),
+                               floor, out)) {
+        return;
+    }
+    pair(block, i, j, out);
 }
 
 void ContinuousBlockKernel::adjustedPair(const ContinuousTraitBlock& block, std::uint64_t i,

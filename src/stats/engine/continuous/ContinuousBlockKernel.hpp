@@ -35,6 +35,11 @@ class ContinuousBlockKernel {
     /// out[lane]: the pair statistic of the run settings.
     void pair(const ContinuousTraitBlock& block, std::uint64_t i, std::uint64_t j,
               double* out) const;
+    /// out[lane]: the pair statistic of the run settings wherever it is above floor[lane],
+    /// elsewhere a value not above floor[lane] (under the one-cell approach with equal
+    /// variances one pass over the subjects settles most lanes; otherwise `pair`).
+    void pairAbove(const ContinuousTraitBlock& block, std::uint64_t i, std::uint64_t j,
+                   const double* floor, double* out) const;
     /// out[lane]: the pair statistic adjusted for the main effects of the flagged markers.
     void adjustedPair(const ContinuousTraitBlock& block, std::uint64_t i, std::uint64_t j,
                       bool adjustFirst, bool adjustSecond, double* out) const;

@@ -5,6 +5,8 @@
 // so all versions agree bit for bit.
 #include "stats/engine/continuous/ContinuousKernelOneCell.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "stats/engine/BlockGenotypes.hpp"
@@ -37,6 +39,13 @@ void oneCellOfVersion(InstructionSet set, const ContinuousLaneSummaries& cells,
     ZOVEK_ON_LANE_VERSION(set, oneCellLanes(cells, options, values));
 }
 
+std::uint64_t screenOfVersion(InstructionSet set, const ContinuousLaneSummaries& cells,
+                              const double* squares, double shift,
+                              const ContinuousOneCellOptions& options, const double* floor,
+                              double* out) {
+    ZOVEK_ON_LANE_VERSION(set, screenOneCellLanes(cells, squares, shift, options, floor, out));
+}
+
 }  // namespace
 
 void continuousOneCellStatisticOfLanes(InstructionSet set, const ContinuousLaneSummaries& cells,
@@ -44,6 +53,23 @@ void continuousOneCellStatisticOfLanes(InstructionSet set, const ContinuousLaneS
     alignas(64) double values[LaneRows::kMaxLanes];
     oneCellOfVersion(set, cells, options, values);
     std::memcpy(out, values, cells.lanes * sizeof(double));
+}
+
+std::size_t continuousLaneVector(InstructionSet set) { ZOVEK_ON_LANE_VERSION(set, kVector); }
+
+std::uint64_t continuousOneCellScreenOfLanes(InstructionSet set,
+                                             const ContinuousLaneSummaries& cells,
+                                             const double* squares, double shift,
+                                             const ContinuousOneCellOptions& options,
+                                             const double* floor, double* out) {
+    alignas(64) double floors[LaneRows::kMaxLanes];
+    alignas(64) double values[LaneRows::kMaxLanes];
+    std::copy(floor, floor + cells.lanes, floors);
+    std::fill(floors + cells.lanes, floors + LaneRows::kMaxLanes, 0.0);
+    const std::uint64_t exact =
+        screenOfVersion(set, cells, squares, shift, options, floors, values);
+    std::memcpy(out, values, cells.lanes * sizeof(double));
+    return exact;
 }
 
 }  // namespace zovek

@@ -41,4 +41,17 @@ bool continuousOneCellLanesExact(const ContinuousLaneSummaries& cells);
 void continuousOneCellStatisticOfLanes(InstructionSet set, const ContinuousLaneSummaries& cells,
                                        const ContinuousOneCellOptions& options, double* out);
 
+/// Lanes per vector of the version `set`.
+std::size_t continuousLaneVector(InstructionSet set);
+
+/// The lanes whose statistic one-pass summaries cannot place at or below `floor[lane]`, as bits
+/// (lane l at bit l), under equal variances and where `continuousOneCellLanesExact` holds;
+/// every other lane below cells.lanes gets out[lane] = floor[lane]. `cells.varnum` is not read:
+/// `squares` holds, laid out as the sums, Σ (x − shift)² of every cell and lane.
+std::uint64_t continuousOneCellScreenOfLanes(InstructionSet set,
+                                             const ContinuousLaneSummaries& cells,
+                                             const double* squares, double shift,
+                                             const ContinuousOneCellOptions& options,
+                                             const double* floor, double* out);
+
 }  // namespace zovek

@@ -13,6 +13,11 @@ void ContinuousTraitBlock::setLane(std::size_t lane, const std::vector<double>& 
         throw ZovekError("ERROR! A trait vector does not fit its lane of the block");
     }
     for (std::size_t s = 0; s < trait.size(); ++s) rows_.at(s, lane) = trait[s];
+    if (lane == 0 && !trait.empty()) {
+        double sum = 0.0;
+        for (double value : trait) sum += value;
+        shift_ = sum / static_cast<double>(trait.size());
+    }
 }
 
 }  // namespace zovek

@@ -20,11 +20,16 @@ class ContinuousTraitBlock {
     /// Copies one trait vector (in subject order, as the statistic would receive it) into `lane`.
     void setLane(std::size_t lane, const std::vector<double>& trait);
 
+    /// The mean of lane 0's values (0 until it is set): the permutations of a trait keep its
+    /// values, so every lane's cell means lie near it.
+    double shift() const { return shift_; }
+
     /// Row s holds subject s's value of every lane.
     const LaneRows& rows() const { return rows_; }
 
   private:
     LaneRows rows_;
+    double shift_ = 0.0;
 };
 
 }  // namespace zovek
