@@ -21,6 +21,9 @@ constexpr std::uint32_t kNoLaneCell = 63;
 /// The time-order entry of a subject: twice its index, plus one for an observed event.
 inline std::uint32_t laneEntry(std::uint32_t subject, bool event) { return 2 * subject + event; }
 
+/// Most lanes of a walk: the lanes with an event in a run are the bits of a 64-bit word.
+constexpr std::size_t kMaxSurvivalLanes = 64;
+
 /// Lanes whose time orders lie side by side in a `SurvivalLaneOrder`: the widest vector's.
 constexpr std::size_t kSurvivalLaneGroup = 8;
 

@@ -18,7 +18,7 @@ namespace zovek {
 
 class SurvivalTraitBlock {
   public:
-    static constexpr std::size_t kMaxLanes = 64;
+    static constexpr std::size_t kMaxLanes = kMaxSurvivalLanes;
 
     SurvivalTraitBlock(std::size_t subjects, std::size_t lanes);
 
