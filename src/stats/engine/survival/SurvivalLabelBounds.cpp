@@ -39,38 +39,154 @@ const double* reciprocals(std::size_t count) {
     return table.data();
 }
 
-/// The prefix sums of one cell: its events O, E, P, Q and its members still at risk.
+/// The cells of a lane and one more, where the subjects in no cell leave their sums.
+constexpr std::size_t kCellSlots = kMaxLaneCells + 1;
+
+/// Two doubles added or stored as one.
+using DoublePair = double __attribute__((vector_size(16)));
+
+/// The prefix sums of the cells of one lane, per cell the pairs (numZ, P) and (Q, members still
+/// at risk), numZ being the events less E: each pair is read and written whole, so that every
+/// read of a sum finds the last store of it in one piece, two stores a subject.
 struct CellSums {
-    double events = 0.0;
-    double expected = 0.0;
-    double share = 0.0;
-    double square = 0.0;
-    double atRisk = 0.0;
+    DoublePair numZShare[kCellSlots];
+    DoublePair squareAtRisk[kCellSlots];
 };
 
-/// The prefix sums A, A' and B at the current run.
+/// Lanes walked side by side: their sums are apart, so each lane's additions overlap the
+/// others' rather than wait for their own.
+constexpr std::size_t kLanesPerPass = 4;
+
+/// The slot of a cell code's cell and its event (0 or 1).
+inline std::uint32_t slotOf(std::uint32_t code) {
+    const std::uint32_t cell = code & ~kLaneEvent;
+    return cell == kNoLaneCell ? kMaxLaneCells : cell;
+}
+inline double eventOf(std::uint32_t code) { return static_cast<double>(code >> 31); }
+
+/// Adds the member of cell `slot` at a run whose prefix sums are A = `expected`, A' = `share`
+/// and B = `square`, with or without an event.
+inline void addMember(CellSums& s, std::uint32_t slot, double event, double expected,
+                      double share, double square) {
+    s.numZShare[slot] += DoublePair{event - expected, share};
+    const DoublePair squareAtRisk = s.squareAtRisk[slot];
+    s.squareAtRisk[slot] = squareAtRisk + DoublePair{(2.0 * squareAtRisk[1] - 1.0) * square, -1.0};
+}
+
+/// A lane's prefix sums at the current run and its subjects at risk.
 struct RunSums {
     double expected = 0.0;
     double share = 0.0;
     double square = 0.0;
+    std::uint64_t nt = 0;
 };
 
-inline void addMember(CellSums& s, const RunSums& run, bool event) {
-    s.events += event ? 1.0 : 0.0;
-    s.expected += run.expected;
-    s.share += run.share;
-    s.square += (2.0 * s.atRisk - 1.0) * run.square;
-    s.atRisk -= 1.0;
+/// The weight w of a run with `d` events among `nt` subjects at risk.
+inline double runWeight(std::uint64_t d, std::uint64_t nt) {
+    return d <= 1 ? 1.0
+                  : static_cast<double>(d) * static_cast<double>(nt - d) /
+                        static_cast<double>(nt - 1);
 }
 
-/// Whether the walk labels the cell of sums `s` H (`high`) or L (`low`) or neither, decided
-/// within the bound; false when the bound leaves it open.
-bool decide(const CellSums& s, double g, double criticalValue, bool& high, bool& low) {
+/// Adds run [p, end) of several subjects of the lane whose entries are `entry`.
+void addTiedRun(const std::uint32_t* entry, const std::uint32_t* code, const double* reciprocal,
+                std::size_t p, std::size_t end, RunSums& run, CellSums& sums) {
+    std::uint64_t d = 0;
+    std::uint64_t members = 0;
+    for (std::size_t q = p; q < end; ++q) {
+        const std::uint32_t c = code[entry[q * kSurvivalLaneGroup]];
+        if (slotOf(c) == kMaxLaneCells) continue;
+        ++members;
+        d += c >> 31;
+    }
+    if (d > 0) {
+        const double share = reciprocal[run.nt];
+        const double dd = static_cast<double>(d);
+        const double w = runWeight(d, run.nt);
+        run.expected += dd * share;
+        run.share += w * share;
+        run.square += w * share * share;
+    }
+    for (std::size_t q = p; q < end; ++q) {
+        const std::uint32_t c = code[entry[q * kSurvivalLaneGroup]];
+        addMember(sums, slotOf(c), eventOf(c), run.expected, run.share, run.square);
+    }
+    run.nt -= members;
+}
+
+/// Walks `Count` lanes, whose entries are `entry`, over every run of `order`; ends with each
+/// lane's last prefix sums in `run`.
+template <std::size_t Count>
+void walkPrefixSums(const SurvivalLaneOrder& order, const SurvivalLaneCells& cells,
+                    const double* reciprocal, const std::uint32_t* const* entry, RunSums* run,
+                    CellSums* sums) {
+    const std::uint32_t* code = cells.cellCode;
+    double expected[Count];
+    double share[Count];
+    double square[Count];
+    std::uint64_t nt[Count];
+    for (std::size_t l = 0; l < Count; ++l) {
+        expected[l] = share[l] = square[l] = 0.0;
+        nt[l] = cells.subjects;
+    }
+    std::size_t p = 0;
+    for (std::size_t r = 0; r < order.runs; ++r) {
+        const std::size_t end = order.runEnd[r];
+        if (end != p + 1) {
+            for (std::size_t l = 0; l < Count; ++l) {
+                RunSums lane{expected[l], share[l], square[l], nt[l]};
+                addTiedRun(entry[l], code, reciprocal, p, end, lane, sums[l]);
+                expected[l] = lane.expected;
+                share[l] = lane.share;
+                square[l] = lane.square;
+                nt[l] = lane.nt;
+            }
+            p = end;
+            continue;
+        }
+        // A single subject: its event, if any, is the run's one event.
+#pragma GCC unroll 4
+        for (std::size_t l = 0; l < Count; ++l) {
+            const std::uint32_t c = code[entry[l][p * kSurvivalLaneGroup]];
+            const std::uint32_t slot = slotOf(c);
+            const double event = eventOf(c);
+            const double added = reciprocal[nt[l]] * event;
+            expected[l] += added;
+            share[l] += added;
+            square[l] += added * added;
+            addMember(sums[l], slot, event, expected[l], share[l], square[l]);
+            nt[l] -= slot != kMaxLaneCells;
+        }
+        p = end;
+    }
+    for (std::size_t l = 0; l < Count; ++l) run[l] = RunSums{expected[l], share[l], square[l], nt[l]};
+}
+
+/// `walkPrefixSums` of `count` (1 .. kLanesPerPass) lanes.
+template <std::size_t Count = kLanesPerPass>
+void walkLanes(std::size_t count, const SurvivalLaneOrder& order, const SurvivalLaneCells& cells,
+               const double* reciprocal, const std::uint32_t* const* entry, RunSums* run,
+               CellSums* sums) {
+    if constexpr (Count > 1) {
+        if (count < Count) {
+            walkLanes<Count - 1>(count, order, cells, reciprocal, entry, run, sums);
+            return;
+        }
+    }
+    walkPrefixSums<Count>(order, cells, reciprocal, entry, run, sums);
+}
+
+/// Whether the walk labels cell `c` of sums `s` H (`high`) or L (`low`) or neither, decided
+/// within the bound; false when the bound leaves it open. `bulk` bounds O + 2E.
+bool decide(const CellSums& s, std::size_t c, double g, double bulk, double criticalValue,
+            bool& high, bool& low) {
     high = low = false;
-    const double numZ = s.events - s.expected;
-    const double denZ = s.share - s.square;
-    const double errorZ = g * (s.events + 2.0 * s.expected) + 4.0 * kUnit * std::fabs(numZ);
-    const double errorV = 2.0 * g * (s.share + s.square) + 4.0 * kUnit * std::fabs(denZ);
+    const double numZ = s.numZShare[c][0];
+    const double share = s.numZShare[c][1];
+    const double square = s.squareAtRisk[c][0];
+    const double denZ = share - square;
+    const double errorZ = g * bulk + 4.0 * kUnit * std::fabs(numZ);
+    const double errorV = 2.0 * g * (share + square) + 4.0 * kUnit * std::fabs(denZ);
     const double denHigh = denZ + errorV;
     const double denLow = denZ - errorV;
     // No variance for certain: the walk's denZ is at most 0.
@@ -90,77 +206,148 @@ bool decide(const CellSums& s, double g, double criticalValue, bool& high, bool&
     return chiHigh <= criticalValue;
 }
 
+/// numZ and P of every cell and lane (cell c, lane l at c × stride + l) for a pair without
+/// missing genotypes: the shared sums of the cell's subjects, one subject's lanes after another.
+void sumWholeSubjects(const SurvivalLaneOrder& order, const SurvivalLaneCells& cells,
+                      double* numZ, double* share) {
+    const SurvivalWholeSums& whole = *order.whole;
+    const std::size_t stride = whole.stride;
+    std::fill(numZ, numZ + cells.cells * stride, 0.0);
+    std::fill(share, share + cells.cells * stride, 0.0);
+    for (std::size_t s = 0; s < order.positions; ++s) {
+        const std::uint32_t cell = cells.cellCode[2 * s];
+        const double* rowZ = whole.subjectNumZ.data() + s * stride;
+        const double* rowP = whole.subjectShare.data() + s * stride;
+        double* toZ = numZ + cell * stride;
+        double* toP = share + cell * stride;
+        for (std::size_t l = 0; l < stride; ++l) {
+            toZ[l] += rowZ[l];
+            toP[l] += rowP[l];
+        }
+    }
+}
+
+/// Q of the `count` lanes from `first` for a pair without missing genotypes, walked lane by
+/// lane over the shared B of every position.
+void walkWholeSquares(const SurvivalLaneOrder& order, const SurvivalLaneCells& cells,
+                      std::size_t first, std::size_t count, CellSums* sums) {
+    const std::size_t positions = order.positions;
+    const std::uint32_t* code = cells.cellCode;
+    const std::uint32_t* entry[kLanesPerPass];
+    const double* square[kLanesPerPass];
+    for (std::size_t l = 0; l < count; ++l) {
+        entry[l] = order.entry + laneEntryAt(positions, 0, first + l);
+        square[l] = order.whole->positionSquare.data() + (first + l) * positions;
+    }
+    for (std::size_t p = 0; p < positions; ++p) {
+        for (std::size_t l = 0; l < count; ++l) {
+            const std::uint32_t cell = code[entry[l][p * kSurvivalLaneGroup]] & ~kLaneEvent;
+            const DoublePair sa = sums[l].squareAtRisk[cell];
+            sums[l].squareAtRisk[cell] = sa + DoublePair{(2.0 * sa[1] - 1.0) * square[l][p], -1.0};
+        }
+    }
+}
+
 }  // namespace
 
-bool boundedLaneLabels(const SurvivalLaneOrder& order, const SurvivalLaneCells& cells,
-                       const SurvivalTestedCells& tested, std::size_t lane, double criticalValue,
-                       std::uint64_t& high, std::uint64_t& low) {
-    CellSums sums[kMaxLaneCells];
-    for (std::size_t c = 0; c < cells.cells; ++c) sums[c].atRisk = static_cast<double>(cells.size[c]);
-    const double* reciprocal = reciprocals(cells.subjects);
-    const std::uint32_t* entry = order.entry + laneEntryAt(order.positions, 0, lane);
-    const std::uint32_t* code = cells.cellCode;
-    const auto codeAt = [&](std::size_t p) { return code[entry[p * kSurvivalLaneGroup]]; };
-
-    RunSums run;
-    std::uint64_t nt = cells.subjects;
-    std::size_t p = 0;
-    for (std::size_t r = 0; r < order.runs; ++r) {
-        const std::size_t end = order.runEnd[r];
-        if (end == p + 1) {
-            const std::uint32_t c = codeAt(p);
-            p = end;
-            const std::uint32_t cell = c & ~kLaneEvent;
-            if (cell == kNoLaneCell) continue;
-            const bool event = (c & kLaneEvent) != 0;
-            if (event) {
-                const double share = reciprocal[nt];
-                run.expected += share;
-                run.share += share;
-                run.square += share * share;
+void makeWholeSums(const SurvivalLaneOrder& order, std::size_t stride, SurvivalWholeSums& whole) {
+    const std::size_t positions = order.positions;
+    const double* reciprocal = reciprocals(positions);
+    whole.stride = stride;
+    whole.subjectNumZ.assign((positions + 1) * stride, 0.0);
+    whole.subjectShare.assign((positions + 1) * stride, 0.0);
+    whole.positionSquare.assign(order.lanes * positions, 0.0);
+    whole.lastExpected.assign(order.lanes, 0.0);
+    for (std::size_t l = 0; l < order.lanes; ++l) {
+        const std::uint32_t* entry = order.entry + laneEntryAt(positions, 0, l);
+        double expected = 0.0;
+        double share = 0.0;
+        double square = 0.0;
+        std::size_t p = 0;
+        for (std::size_t r = 0; r < order.runs; ++r) {
+            const std::size_t end = order.runEnd[r];
+            std::uint64_t d = 0;
+            for (std::size_t q = p; q < end; ++q) d += entry[q * kSurvivalLaneGroup] & 1;
+            if (d > 0) {
+                const std::uint64_t nt = positions - p;
+                const double w = runWeight(d, nt);
+                expected += static_cast<double>(d) * reciprocal[nt];
+                share += w * reciprocal[nt];
+                square += w * reciprocal[nt] * reciprocal[nt];
             }
-            addMember(sums[cell], run, event);
-            --nt;
-            continue;
+            for (std::size_t q = p; q < end; ++q) {
+                const std::uint32_t e = entry[q * kSurvivalLaneGroup];
+                const std::size_t subject = e >> 1;
+                whole.subjectNumZ[subject * stride + l] = static_cast<double>(e & 1) - expected;
+                whole.subjectShare[subject * stride + l] = share;
+                whole.positionSquare[l * positions + q] = square;
+            }
+            p = end;
         }
-        std::uint64_t d = 0;
-        std::uint64_t members = 0;
-        for (std::size_t q = p; q < end; ++q) {
-            const std::uint32_t c = codeAt(q);
-            if ((c & ~kLaneEvent) == kNoLaneCell) continue;
-            ++members;
-            d += (c & kLaneEvent) != 0;
-        }
-        if (d > 0) {
-            const double share = reciprocal[nt];
-            const double dd = static_cast<double>(d);
-            const double w = d == 1 ? 1.0
-                                    : dd * static_cast<double>(nt - d) /
-                                          static_cast<double>(nt - 1);
-            run.expected += dd * share;
-            run.share += w * share;
-            run.square += w * share * share;
-        }
-        for (std::size_t q = p; q < end; ++q) {
-            const std::uint32_t c = codeAt(q);
-            const std::uint32_t cell = c & ~kLaneEvent;
-            if (cell != kNoLaneCell) addMember(sums[cell], run, (c & kLaneEvent) != 0);
-        }
-        nt -= members;
-        p = end;
+        whole.lastExpected[l] = expected;
     }
+}
 
+void boundedLaneLabels(const SurvivalLaneOrder& order, const SurvivalLaneCells& cells,
+                       const SurvivalTestedCells& tested, double criticalValue,
+                       std::uint64_t* high, std::uint64_t* low, std::uint64_t& open) {
+    const double* reciprocal = reciprocals(cells.subjects);
     const double g = (8.0 * static_cast<double>(order.positions) + 64.0) * kUnit;
-    high = low = 0;
-    for (std::size_t k = 0; k < tested.count; ++k) {
-        const std::uint8_t c = tested.cell[k];
-        bool isHigh = false;
-        bool isLow = false;
-        if (!decide(sums[c], g, criticalValue, isHigh, isLow)) return false;
-        high |= static_cast<std::uint64_t>(isHigh) << c;
-        low |= static_cast<std::uint64_t>(isLow) << c;
+    CellSums sums[kLanesPerPass];
+    RunSums run[kLanesPerPass];
+    const std::uint32_t* entry[kLanesPerPass];
+    open = 0;
+    // Every subject in a cell: the walks are those every such pair shares.
+    const bool whole = order.whole != nullptr && cells.subjects == order.positions;
+    thread_local std::vector<double> wholeNumZ;
+    thread_local std::vector<double> wholeShare;
+    if (whole) {
+        wholeNumZ.resize(cells.cells * order.whole->stride);
+        wholeShare.resize(cells.cells * order.whole->stride);
+        sumWholeSubjects(order, cells, wholeNumZ.data(), wholeShare.data());
     }
-    return true;
+    for (std::size_t first = 0; first < order.lanes; first += kLanesPerPass) {
+        const std::size_t count = std::min(kLanesPerPass, order.lanes - first);
+        for (std::size_t l = 0; l < count; ++l) {
+            entry[l] = order.entry + laneEntryAt(order.positions, 0, first + l);
+            for (std::size_t c = 0; c < kCellSlots; ++c) {
+                sums[l].numZShare[c] = DoublePair{};
+                sums[l].squareAtRisk[c] =
+                    DoublePair{0.0, c < cells.cells ? static_cast<double>(cells.size[c]) : 0.0};
+            }
+        }
+        if (whole) {
+            walkWholeSquares(order, cells, first, count, sums);
+            for (std::size_t l = 0; l < count; ++l) {
+                const std::size_t lane = first + l;
+                run[l].expected = order.whole->lastExpected[lane];
+                for (std::size_t c = 0; c < cells.cells; ++c) {
+                    const std::size_t at = c * order.whole->stride + lane;
+                    sums[l].numZShare[c] = DoublePair{wholeNumZ[at], wholeShare[at]};
+                }
+            }
+        } else {
+            walkLanes(count, order, cells, reciprocal, entry, run, sums);
+        }
+        for (std::size_t l = 0; l < count; ++l) {
+            const std::size_t laneIndex = first + l;
+            high[laneIndex] = low[laneIndex] = 0;
+            for (std::size_t k = 0; k < tested.count; ++k) {
+                const std::uint8_t c = tested.cell[k];
+                // O <= the cell's size, and E <= its size times the last A.
+                const double size = static_cast<double>(cells.size[c]);
+                const double bulk = size + 2.0 * size * run[l].expected;
+                bool isHigh = false;
+                bool isLow = false;
+                if (!decide(sums[l], c, g, bulk, criticalValue, isHigh, isLow)) {
+                    open |= std::uint64_t{1} << laneIndex;
+                    break;
+                }
+                high[laneIndex] |= static_cast<std::uint64_t>(isHigh) << c;
+                low[laneIndex] |= static_cast<std::uint64_t>(isLow) << c;
+            }
+        }
+    }
 }
 
 }  // namespace zovek

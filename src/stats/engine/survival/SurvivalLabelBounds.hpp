@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "stats/engine/survival/SurvivalLaneWalk.hpp"
 
@@ -18,10 +19,26 @@ struct SurvivalTestedCells {
     std::uint8_t cell[kMaxLaneCells] = {};
 };
 
-/// Bit c set in `high` (`low`): cell c is labelled H (L) on `lane`. False when the bound leaves
-/// some tested cell's label open; `high` and `low` then mean nothing.
-bool boundedLaneLabels(const SurvivalLaneOrder& order, const SurvivalLaneCells& cells,
-                       const SurvivalTestedCells& tested, std::size_t lane, double criticalValue,
-                       std::uint64_t& high, std::uint64_t& low);
+/// The prefix sums of every lane's walk over all subjects, which pairs without a missing
+/// genotype share: per subject and lane (subject s, lane l at s × stride + l) its event less A
+/// and its A'; per lane and position (lane l, position p at l × positions + p) the B there; per
+/// lane the last A.
+struct SurvivalWholeSums {
+    std::size_t stride = 0;
+    std::vector<double> subjectNumZ;
+    std::vector<double> subjectShare;
+    std::vector<double> positionSquare;
+    std::vector<double> lastExpected;
+};
+
+/// Makes `whole` for the lanes of `order` (its `whole` not read), `stride` >= order.lanes.
+void makeWholeSums(const SurvivalLaneOrder& order, std::size_t stride, SurvivalWholeSums& whole);
+
+/// Bit c of high[lane] (low[lane]) set, lane < order.lanes: cell c is labelled H (L) on the
+/// lane. Bit `lane` of `open` set where the bound leaves some tested cell's label open; the
+/// lane's `high` and `low` then mean nothing.
+void boundedLaneLabels(const SurvivalLaneOrder& order, const SurvivalLaneCells& cells,
+                       const SurvivalTestedCells& tested, double criticalValue,
+                       std::uint64_t* high, std::uint64_t* low, std::uint64_t& open);
 
 }  // namespace zovek

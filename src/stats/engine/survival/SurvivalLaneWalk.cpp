@@ -140,12 +140,11 @@ void survivalPairOfLanes(InstructionSet set, const SurvivalLaneOrder& order,
     std::uint64_t high[kMaxSurvivalLanes];
     std::uint64_t low[kMaxSurvivalLanes];
     std::size_t lanes[kMaxSurvivalLanes];
+    std::uint64_t openLanes = 0;
+    boundedLaneLabels(order, cells, tested, options.criticalValue, high, low, openLanes);
     std::size_t open = 0;
     for (std::size_t lane = 0; lane < order.lanes; ++lane) {
-        if (!boundedLaneLabels(order, cells, tested, lane, options.criticalValue, high[lane],
-                               low[lane])) {
-            lanes[open++] = lane;
-        }
+        if ((openLanes >> lane) & 1) lanes[open++] = lane;
     }
     if (open > 0) {
         walkLabelsOf(set, order, cells, tested, options.criticalValue, lanes, open, high, low);

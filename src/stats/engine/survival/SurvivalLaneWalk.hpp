@@ -27,6 +27,8 @@ constexpr std::size_t kMaxSurvivalLanes = 64;
 /// Lanes whose time orders lie side by side in a `SurvivalLaneOrder`: the widest vector's.
 constexpr std::size_t kSurvivalLaneGroup = 8;
 
+struct SurvivalWholeSums;
+
 /// The time orders of a block whose lanes share their runs of tied times, in groups of
 /// kSurvivalLaneGroup lanes: position p of lane l at `laneEntryAt(positions, p, l)`, so that a
 /// vector of lanes walking the positions reads memory in order. Lanes are padded to whole
@@ -38,6 +40,8 @@ struct SurvivalLaneOrder {
     std::size_t runs = 0;
     const std::uint32_t* runEnd = nullptr;         ///< end position of each run of equal times
     const std::uint64_t* runEventLanes = nullptr;  ///< bit l: lane l has an event in the run
+    /// The lanes' prefix sums over all subjects (see SurvivalLabelBounds.hpp), if made.
+    const SurvivalWholeSums* whole = nullptr;
 };
 
 /// Where position p of lane l lies among the entries of a `SurvivalLaneOrder`.

@@ -42,8 +42,9 @@ bool SurvivalTraitBlock::sharesTimes() const {
     return std::all_of(same.begin(), same.end(), [](char lane) { return lane != 0; });
 }
 
-SurvivalLaneOrder SurvivalTraitBlock::laneOrder() const {
-    const TimeOrders& t = ordered();
+SurvivalLaneOrder SurvivalTraitBlock::laneOrder() const { return laneOrderOf(ordered()); }
+
+SurvivalLaneOrder SurvivalTraitBlock::laneOrderOf(const TimeOrders& t) const {
     SurvivalLaneOrder order;
     order.positions = subjects_;
     order.lanes = lanes();
@@ -51,6 +52,7 @@ SurvivalLaneOrder SurvivalTraitBlock::laneOrder() const {
     order.runs = t.runEnd.size();
     order.runEnd = t.runEnd.data();
     order.runEventLanes = t.runEventLanes.data();
+    order.whole = &t.whole;
     return order;
 }
 
@@ -88,6 +90,8 @@ void SurvivalTraitBlock::orderLanes(TimeOrders& t) const {
         if (firstChanged || t.stale[lane] != 0) matchRuns(t, lane);
         t.stale[lane] = 0;
     }
+    SurvivalLaneOrder order = laneOrderOf(t);
+    makeWholeSums(order, stride_, t.whole);
 }
 
 void SurvivalTraitBlock::findRuns(TimeOrders& t) const {

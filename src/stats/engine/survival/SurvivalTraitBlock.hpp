@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/InputTables.hpp"
+#include "stats/engine/survival/SurvivalLabelBounds.hpp"
 #include "stats/engine/survival/SurvivalLaneWalk.hpp"
 
 namespace zovek {
@@ -51,12 +52,14 @@ class SurvivalTraitBlock {
         std::vector<std::uint32_t> runEnd;
         std::vector<std::uint64_t> runEventLanes;
         std::vector<char> sameTimes;  ///< per lane: its times are lane 0's
+        SurvivalWholeSums whole;      ///< the walks of pairs without missing genotypes
     };
 
     /// The time orders, with the lanes set since the last call ordered again; safe to call from
     /// several threads at once.
     const TimeOrders& ordered() const;
     void orderLanes(TimeOrders& t) const;
+    SurvivalLaneOrder laneOrderOf(const TimeOrders& t) const;
     /// Rebuilds the runs of equal times from lane 0's order.
     void findRuns(TimeOrders& t) const;
     /// Compares `lane`'s times with lane 0's and marks the runs holding its events.
