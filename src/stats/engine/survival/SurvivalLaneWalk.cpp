@@ -79,40 +79,38 @@ InstructionSet leftOverVersion(InstructionSet set, std::size_t lanes) {
     return set;
 }
 
-/// The labels of the `count` lanes of `lanes` by their labelling walks, a vector of `set` at a
-/// time and the lanes left over in their own version.
-void walkLabelsOf(InstructionSet set, const SurvivalLaneOrder& order,
-                  const SurvivalLaneCells& cells, const SurvivalTestedCells& tested,
-                  double criticalValue, const std::size_t* lanes, std::size_t count,
-                  std::uint64_t* high, std::uint64_t* low) {
+/// Calls walk(version, first, taken) for the `count` listed lanes a vector at a time: whole
+/// vectors of `set`, then the lanes left over in their own version.
+template <class Walk>
+void byVectors(InstructionSet set, std::size_t count, Walk walk) {
     for (std::size_t first = 0; first < count;) {
         const std::size_t rest = count - first;
         const InstructionSet version = rest >= widthOf(set) ? set : leftOverVersion(set, rest);
         const std::size_t taken = std::min(rest, widthOf(version));
-        const auto walk = [&]() {
-            ZOVEK_ON_LANE_VERSION(version, walkLabels(order, cells, tested, criticalValue,
-                                                      lanes + first, taken, high, low));
-        };
-        walk();
+        walk(version, first, taken);
         first += taken;
     }
+}
+
+/// The labels of the `count` lanes of `lanes` by their labelling walks.
+void walkLabelsOf(InstructionSet set, const SurvivalLaneOrder& order,
+                  const SurvivalLaneCells& cells, const SurvivalTestedCells& tested,
+                  double criticalValue, const std::size_t* lanes, std::size_t count,
+                  std::uint64_t* high, std::uint64_t* low) {
+    byVectors(set, count, [&](InstructionSet version, std::size_t first, std::size_t taken) {
+        ZOVEK_ON_LANE_VERSION(version, walkLabels(order, cells, tested, criticalValue,
+                                                  lanes + first, taken, high, low));
+    });
 }
 
 /// out[lane] for the `count` lanes of `lanes`: the value of each one's contrast.
 void walkContrastsOf(InstructionSet set, const SurvivalLaneOrder& order,
                      const SurvivalLaneCells& cells, const std::size_t* lanes, std::size_t count,
                      const LaneContrast* contrast, double* out) {
-    for (std::size_t first = 0; first < count;) {
-        const std::size_t rest = count - first;
-        const InstructionSet version = rest >= widthOf(set) ? set : leftOverVersion(set, rest);
-        const std::size_t taken = std::min(rest, widthOf(version));
-        const auto walk = [&]() {
-            ZOVEK_ON_LANE_VERSION(version,
-                                  walkContrasts(order, cells, lanes + first, taken, contrast, out));
-        };
-        walk();
-        first += taken;
-    }
+    byVectors(set, count, [&](InstructionSet version, std::size_t first, std::size_t taken) {
+        ZOVEK_ON_LANE_VERSION(version,
+                              walkContrasts(order, cells, lanes + first, taken, contrast, out));
+    });
 }
 
 }  // namespace
