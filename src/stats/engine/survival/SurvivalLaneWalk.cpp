@@ -3,7 +3,8 @@
 // and AVX-512; selections and masks replace the branches of the scalar walks, and every
 // arithmetic operation is the scalar one applied to each lane (correctly rounded, never fused
 // into another), the share of the subjects at risk computed exactly as its division would be,
-// so all versions agree bit for bit with the statistic of each lane's own trait vector.
+// so all versions agree bit for bit with the statistic of each lane's own trait vector. The
+// walks take any list of lanes, so that only the lanes that need a walk make one.
 #include "stats/engine/survival/SurvivalLaneWalk.hpp"
 
 #include <algorithm>

@@ -1,6 +1,8 @@
 // The survival pair statistic ("HLO-MODE", one cell at a time) on every lane of a block at once,
 // several lanes to a vector of doubles: the lanes are permutations of one table, so their time
-// orders share the runs of tied times and one walk over the positions serves all of them.
+// orders share the runs of tied times and one walk over the positions serves all of them. The
+// cells' labels come from bounded prefix sums (SurvivalLabelBounds.hpp); the walks make only the
+// labels the bound leaves open and the final contrast of the lanes that have one.
 #pragma once
 
 #include <cstddef>

@@ -52,7 +52,7 @@ SurvivalLaneOrder SurvivalTraitBlock::laneOrderOf(const TimeOrders& t) const {
     order.runs = t.runEnd.size();
     order.runEnd = t.runEnd.data();
     order.runEventLanes = t.runEventLanes.data();
-    order.whole = &t.whole;
+    order.whole = t.whole.stride != 0 ? &t.whole : nullptr;
     return order;
 }
 
@@ -90,8 +90,13 @@ void SurvivalTraitBlock::orderLanes(TimeOrders& t) const {
         if (firstChanged || t.stale[lane] != 0) matchRuns(t, lane);
         t.stale[lane] = 0;
     }
-    SurvivalLaneOrder order = laneOrderOf(t);
-    makeWholeSums(order, stride_, t.whole);
+    // Three doubles a subject and lane: beyond the limit the pairs walk their own sums instead.
+    constexpr std::size_t kWholeSumsBytes = std::size_t{48} << 20;
+    if (3 * sizeof(double) * (subjects_ + 1) * stride_ <= kWholeSumsBytes) {
+        makeWholeSums(laneOrderOf(t), stride_, t.whole);
+    } else {
+        t.whole = SurvivalWholeSums{};
+    }
 }
 
 void SurvivalTraitBlock::findRuns(TimeOrders& t) const {

@@ -1,5 +1,7 @@
 // A block of survival trait vectors (the observed trait and permuted copies of it), one per
-// lane, with every lane's subjects in time order side by side and lane 0's runs of equal times.
+// lane, with every lane's subjects in time order side by side, lane 0's runs of equal times and
+// the prefix sums of each lane's walk over all subjects, which every pair without a missing
+// genotype labels its cells from.
 // The time orders are made when a pair first asks for them, not when the lanes are set: single
 // markers carry no survival statistic, so a scan of them never pays for the ordering.
 #pragma once
