@@ -45,13 +45,19 @@ constexpr std::size_t kCellSlots = kMaxLaneCells + 1;
 /// Two doubles added or stored as one.
 using DoublePair = double __attribute__((vector_size(16)));
 
-/// The prefix sums of the cells of one lane, per cell the pairs (numZ, P) and (Q, members still
-/// at risk), numZ being the events less E: each pair is read and written whole, so that every
-/// read of a sum finds the last store of it in one piece, two stores a subject.
+/// The prefix sums of the cells of one lane, per cell the pairs (numZ, P) and (Q, 2k − 1) with
+/// k its members still at risk, numZ being the events less E: each pair is read and written
+/// whole, so that every read of a sum finds the last store of it in one piece, two stores a
+/// subject.
 struct CellSums {
     DoublePair numZShare[kCellSlots];
-    DoublePair squareAtRisk[kCellSlots];
+    DoublePair squareOdd[kCellSlots];
 };
+
+/// Adds a member at a run of prefix sum B = `square` to the pair (Q, 2k − 1).
+inline DoublePair addedSquare(DoublePair squareOdd, double square) {
+    return squareOdd + DoublePair{squareOdd[1] * square, -2.0};
+}
 
 /// Lanes walked side by side: their sums are apart, so each lane's additions overlap the
 /// others' rather than wait for their own.
@@ -69,8 +75,7 @@ inline double eventOf(std::uint32_t code) { return static_cast<double>(code >> 3
 inline void addMember(CellSums& s, std::uint32_t slot, double event, double expected,
                       double share, double square) {
     s.numZShare[slot] += DoublePair{event - expected, share};
-    const DoublePair squareAtRisk = s.squareAtRisk[slot];
-    s.squareAtRisk[slot] = squareAtRisk + DoublePair{(2.0 * squareAtRisk[1] - 1.0) * square, -1.0};
+    s.squareOdd[slot] = addedSquare(s.squareOdd[slot], square);
 }
 
 /// A lane's prefix sums at the current run and its subjects at risk.
@@ -183,7 +188,7 @@ bool decide(const CellSums& s, std::size_t c, double g, double bulk, double crit
     high = low = false;
     const double numZ = s.numZShare[c][0];
     const double share = s.numZShare[c][1];
-    const double square = s.squareAtRisk[c][0];
+    const double square = s.squareOdd[c][0];
     const double denZ = share - square;
     const double errorZ = g * bulk + 4.0 * kUnit * std::fabs(numZ);
     const double errorV = 2.0 * g * (share + square) + 4.0 * kUnit * std::fabs(denZ);
@@ -227,23 +232,25 @@ void sumWholeSubjects(const SurvivalLaneOrder& order, const SurvivalLaneCells& c
     }
 }
 
-/// Q of the `count` lanes from `first` for a pair without missing genotypes, walked lane by
-/// lane over the shared B of every position.
+/// Q of the `count` lanes from `first` for a pair without missing genotypes, walked over the
+/// shared B of every position, kLanesPerPass lanes side by side (the lanes beyond `count` walk
+/// lane `first` again into sums nobody reads).
 void walkWholeSquares(const SurvivalLaneOrder& order, const SurvivalLaneCells& cells,
                       std::size_t first, std::size_t count, CellSums* sums) {
     const std::size_t positions = order.positions;
     const std::uint32_t* code = cells.cellCode;
     const std::uint32_t* entry[kLanesPerPass];
     const double* square[kLanesPerPass];
-    for (std::size_t l = 0; l < count; ++l) {
-        entry[l] = order.entry + laneEntryAt(positions, 0, first + l);
-        square[l] = order.whole->positionSquare.data() + (first + l) * positions;
+    for (std::size_t l = 0; l < kLanesPerPass; ++l) {
+        const std::size_t lane = first + (l < count ? l : 0);
+        entry[l] = order.entry + laneEntryAt(positions, 0, lane);
+        square[l] = order.whole->positionSquare.data() + lane * positions;
     }
     for (std::size_t p = 0; p < positions; ++p) {
-        for (std::size_t l = 0; l < count; ++l) {
+#pragma GCC unroll 4
+        for (std::size_t l = 0; l < kLanesPerPass; ++l) {
             const std::uint32_t cell = code[entry[l][p * kSurvivalLaneGroup]] & ~kLaneEvent;
-            const DoublePair sa = sums[l].squareAtRisk[cell];
-            sums[l].squareAtRisk[cell] = sa + DoublePair{(2.0 * sa[1] - 1.0) * square[l][p], -1.0};
+            sums[l].squareOdd[cell] = addedSquare(sums[l].squareOdd[cell], square[l][p]);
         }
     }
 }
@@ -308,12 +315,13 @@ void boundedLaneLabels(const SurvivalLaneOrder& order, const SurvivalLaneCells& 
     }
     for (std::size_t first = 0; first < order.lanes; first += kLanesPerPass) {
         const std::size_t count = std::min(kLanesPerPass, order.lanes - first);
-        for (std::size_t l = 0; l < count; ++l) {
-            entry[l] = order.entry + laneEntryAt(order.positions, 0, first + l);
+        for (std::size_t l = 0; l < kLanesPerPass; ++l) {
+            entry[l] = order.entry + laneEntryAt(order.positions, 0, first + (l < count ? l : 0));
             for (std::size_t c = 0; c < kCellSlots; ++c) {
                 sums[l].numZShare[c] = DoublePair{};
-                sums[l].squareAtRisk[c] =
-                    DoublePair{0.0, c < cells.cells ? static_cast<double>(cells.size[c]) : 0.0};
+                sums[l].squareOdd[c] =
+                    DoublePair{0.0, c < cells.cells ? 2.0 * static_cast<double>(cells.size[c]) - 1.0
+                                                    : 0.0};
             }
         }
         if (whole) {
