@@ -213,7 +213,7 @@ bool decide(const CellSums& s, std::size_t c, double g, double bulk, double crit
 
 /// numZ and P of every cell and lane (cell c, lane l at c × stride + l) for a pair without
 /// missing genotypes: the shared sums of the cell's subjects, one subject's lanes after another.
-void sumWholeSubjects(const SurvivalLaneOrder& order, const SurvivalLaneCells& cells,
+__attribute__((noinline)) void sumWholeSubjects(const SurvivalLaneOrder& order, const SurvivalLaneCells& cells,
                       double* numZ, double* share) {
     const SurvivalWholeSums& whole = *order.whole;
     const std::size_t stride = whole.stride;
@@ -235,7 +235,7 @@ void sumWholeSubjects(const SurvivalLaneOrder& order, const SurvivalLaneCells& c
 /// Q of the `count` lanes from `first` for a pair without missing genotypes, walked over the
 /// shared B of every position, kLanesPerPass lanes side by side (the lanes beyond `count` walk
 /// lane `first` again into sums nobody reads).
-void walkWholeSquares(const SurvivalLaneOrder& order, const SurvivalLaneCells& cells,
+__attribute__((noinline)) void walkWholeSquares(const SurvivalLaneOrder& order, const SurvivalLaneCells& cells,
                       std::size_t first, std::size_t count, CellSums* sums) {
     const std::size_t positions = order.positions;
     const std::uint32_t* code = cells.cellCode;
