@@ -52,7 +52,8 @@ class BoundFixture {
         traits_.assign(kLanes, observed);
         const auto orders = zovek_test::kernelTestLaneOrders(c.subjects, kLanes, rng);
         for (std::size_t lane = 0; lane < kLanes; ++lane) {
-            for (std::size_t s = 0; s < c.subjects; ++s) traits_[lane][s] = observed[orders[lane][s]];
+            for (std::size_t s = 0; s < c.subjects; ++s)
+                traits_[lane][s] = observed[orders[lane][s]];
             block_.setLane(lane, traits_[lane]);
         }
 

@@ -72,8 +72,8 @@ inline double eventOf(std::uint32_t code) { return static_cast<double>(code >> 3
 
 /// Adds the member of cell `slot` at a run whose prefix sums are A = `expected`, A' = `share`
 /// and B = `square`, with or without an event.
-inline void addMember(CellSums& s, std::uint32_t slot, double event, double expected,
-                      double share, double square) {
+inline void addMember(CellSums& s, std::uint32_t slot, double event, double expected, double share,
+                      double square) {
     s.numZShare[slot] += DoublePair{event - expected, share};
     s.squareOdd[slot] = addedSquare(s.squareOdd[slot], square);
 }
@@ -88,9 +88,9 @@ struct RunSums {
 
 /// The weight w of a run with `d` events among `nt` subjects at risk.
 inline double runWeight(std::uint64_t d, std::uint64_t nt) {
-    return d <= 1 ? 1.0
-                  : static_cast<double>(d) * static_cast<double>(nt - d) /
-                        static_cast<double>(nt - 1);
+    return d <= 1
+               ? 1.0
+               : static_cast<double>(d) * static_cast<double>(nt - d) / static_cast<double>(nt - 1);
 }
 
 /// Adds run [p, end) of several subjects of the lane whose entries are `entry`.
@@ -164,7 +164,8 @@ void walkPrefixSums(const SurvivalLaneOrder& order, const SurvivalLaneCells& cel
         }
         p = end;
     }
-    for (std::size_t l = 0; l < Count; ++l) run[l] = RunSums{expected[l], share[l], square[l], nt[l]};
+    for (std::size_t l = 0; l < Count; ++l)
+        run[l] = RunSums{expected[l], share[l], square[l], nt[l]};
 }
 
 /// `walkPrefixSums` of `count` (1 .. kLanesPerPass) lanes.
@@ -213,8 +214,9 @@ bool decide(const CellSums& s, std::size_t c, double g, double bulk, double crit
 
 /// numZ and P of every cell and lane (cell c, lane l at c × stride + l) for a pair without
 /// missing genotypes: the shared sums of the cell's subjects, one subject's lanes after another.
-__attribute__((noinline)) void sumWholeSubjects(const SurvivalLaneOrder& order, const SurvivalLaneCells& cells,
-                      double* numZ, double* share) {
+__attribute__((noinline)) void sumWholeSubjects(const SurvivalLaneOrder& order,
+                                                const SurvivalLaneCells& cells, double* numZ,
+                                                double* share) {
     const SurvivalWholeSums& whole = *order.whole;
     const std::size_t stride = whole.stride;
     std::fill(numZ, numZ + cells.cells * stride, 0.0);
@@ -235,8 +237,9 @@ __attribute__((noinline)) void sumWholeSubjects(const SurvivalLaneOrder& order, 
 /// Q of the `count` lanes from `first` for a pair without missing genotypes, walked over the
 /// shared B of every position, kLanesPerPass lanes side by side (the lanes beyond `count` walk
 /// lane `first` again into sums nobody reads).
-__attribute__((noinline)) void walkWholeSquares(const SurvivalLaneOrder& order, const SurvivalLaneCells& cells,
-                      std::size_t first, std::size_t count, CellSums* sums) {
+__attribute__((noinline)) void walkWholeSquares(const SurvivalLaneOrder& order,
+                                                const SurvivalLaneCells& cells, std::size_t first,
+                                                std::size_t count, CellSums* sums) {
     const std::size_t positions = order.positions;
     const std::uint32_t* code = cells.cellCode;
     const std::uint32_t* entry[kLanesPerPass];
@@ -296,8 +299,8 @@ void makeWholeSums(const SurvivalLaneOrder& order, std::size_t stride, SurvivalW
 }
 
 void boundedLaneLabels(const SurvivalLaneOrder& order, const SurvivalLaneCells& cells,
-                       const SurvivalTestedCells& tested, double criticalValue,
-                       std::uint64_t* high, std::uint64_t* low, std::uint64_t& open) {
+                       const SurvivalTestedCells& tested, double criticalValue, std::uint64_t* high,
+                       std::uint64_t* low, std::uint64_t& open) {
     const double* reciprocal = reciprocals(cells.subjects);
     const double g = (8.0 * static_cast<double>(order.positions) + 64.0) * kUnit;
     CellSums sums[kLanesPerPass];
@@ -319,9 +322,8 @@ void boundedLaneLabels(const SurvivalLaneOrder& order, const SurvivalLaneCells& 
             entry[l] = order.entry + laneEntryAt(order.positions, 0, first + (l < count ? l : 0));
             for (std::size_t c = 0; c < kCellSlots; ++c) {
                 sums[l].numZShare[c] = DoublePair{};
-                sums[l].squareOdd[c] =
-                    DoublePair{0.0, c < cells.cells ? 2.0 * static_cast<double>(cells.size[c]) - 1.0
-                                                    : 0.0};
+                sums[l].squareOdd[c] = DoublePair{
+                    0.0, c < cells.cells ? 2.0 * static_cast<double>(cells.size[c]) - 1.0 : 0.0};
             }
         }
         if (whole) {

@@ -38,7 +38,7 @@ void makeWholeSums(const SurvivalLaneOrder& order, std::size_t stride, SurvivalW
 /// lane. Bit `lane` of `open` set where the bound leaves some tested cell's label open; the
 /// lane's `high` and `low` then mean nothing.
 void boundedLaneLabels(const SurvivalLaneOrder& order, const SurvivalLaneCells& cells,
-                       const SurvivalTestedCells& tested, double criticalValue,
-                       std::uint64_t* high, std::uint64_t* low, std::uint64_t& open);
+                       const SurvivalTestedCells& tested, double criticalValue, std::uint64_t* high,
+                       std::uint64_t* low, std::uint64_t& open);
 
 }  // namespace zovek
