@@ -3,7 +3,8 @@
 // and AVX-512; selections and masks replace the branches of the scalar walks, and every
 // arithmetic operation is the scalar one applied to each lane (correctly rounded, never fused
 // into another), the share of the subjects at risk computed exactly as its division would be,
-// so all versions agree bit for bit with the statistic of each lane's own trait vector.
+// so all versions agree bit for bit with the statistic of each lane's own trait vector. The
+// walks take any list of lanes, so that only the lanes that need a walk make one.
 #include "stats/engine/survival/SurvivalLaneWalk.hpp"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "stats/LogrankWalk.hpp"
+#include "stats/engine/survival/SurvivalLabelBounds.hpp"
 
 namespace zovek {
 namespace {
@@ -78,10 +80,38 @@ InstructionSet leftOverVersion(InstructionSet set, std::size_t lanes) {
     return set;
 }
 
-void pairOfLaneRange(InstructionSet set, const SurvivalLaneOrder& order,
-                     const SurvivalLaneCells& cells, const SurvivalLaneOptions& options,
-                     std::size_t firstLane, std::size_t endLane, double* out) {
-    ZOVEK_ON_LANE_VERSION(set, pairOfLanes(order, cells, options, firstLane, endLane, out));
+/// Calls walk(version, first, taken) for the `count` listed lanes a vector at a time: whole
+/// vectors of `set`, then the lanes left over in their own version.
+template <class Walk>
+void byVectors(InstructionSet set, std::size_t count, Walk walk) {
+    for (std::size_t first = 0; first < count;) {
+        const std::size_t rest = count - first;
+        const InstructionSet version = rest >= widthOf(set) ? set : leftOverVersion(set, rest);
+        const std::size_t taken = std::min(rest, widthOf(version));
+        walk(version, first, taken);
+        first += taken;
+    }
+}
+
+/// The labels of the `count` lanes of `lanes` by their labelling walks.
+void walkLabelsOf(InstructionSet set, const SurvivalLaneOrder& order,
+                  const SurvivalLaneCells& cells, const SurvivalTestedCells& tested,
+                  double criticalValue, const std::size_t* lanes, std::size_t count,
+                  std::uint64_t* high, std::uint64_t* low) {
+    byVectors(set, count, [&](InstructionSet version, std::size_t first, std::size_t taken) {
+        ZOVEK_ON_LANE_VERSION(version, walkLabels(order, cells, tested, criticalValue,
+                                                  lanes + first, taken, high, low));
+    });
+}
+
+/// out[lane] for the `count` lanes of `lanes`: the value of each one's contrast.
+void walkContrastsOf(InstructionSet set, const SurvivalLaneOrder& order,
+                     const SurvivalLaneCells& cells, const std::size_t* lanes, std::size_t count,
+                     const LaneContrast* contrast, double* out) {
+    byVectors(set, count, [&](InstructionSet version, std::size_t first, std::size_t taken) {
+        ZOVEK_ON_LANE_VERSION(version,
+                              walkContrasts(order, cells, lanes + first, taken, contrast, out));
+    });
 }
 
 }  // namespace
@@ -94,13 +124,40 @@ void survivalSharesAtRisk(InstructionSet set, const double* atRisk, const double
 void survivalPairOfLanes(InstructionSet set, const SurvivalLaneOrder& order,
                          const SurvivalLaneCells& cells, const SurvivalLaneOptions& options,
                          double* out) {
-    // Whole vectors of `set`, then the lanes left over.
-    const std::size_t whole = order.lanes / widthOf(set) * widthOf(set);
-    if (whole > 0) pairOfLaneRange(set, order, cells, options, 0, whole, out);
-    if (whole < order.lanes) {
-        pairOfLaneRange(leftOverVersion(set, order.lanes - whole), order, cells, options, whole,
-                        order.lanes, out);
+    SurvivalTestedCells tested;
+    for (std::size_t c = 0; c < cells.cells; ++c) {
+        const std::uint64_t n1 = cells.size[c];
+        if (n1 >= options.minGroupSize && cells.subjects - n1 >= options.minGroupSize) {
+            tested.cell[tested.count++] = static_cast<std::uint8_t>(c);
+        }
     }
+    std::fill(out, out + order.lanes, 0.0);
+    // Every cell 'O': nothing to contrast.
+    if (tested.count == 0) return;
+
+    // The labels from the bounded prefix sums; the walks only where the bound leaves them open.
+    std::uint64_t high[kMaxSurvivalLanes];
+    std::uint64_t low[kMaxSurvivalLanes];
+    std::size_t lanes[kMaxSurvivalLanes];
+    std::uint64_t openLanes = 0;
+    boundedLaneLabels(order, cells, tested, options.criticalValue, high, low, openLanes);
+    std::size_t open = 0;
+    for (std::size_t lane = 0; lane < order.lanes; ++lane) {
+        if ((openLanes >> lane) & 1) lanes[open++] = lane;
+    }
+    if (open > 0) {
+        walkLabelsOf(set, order, cells, tested, options.criticalValue, lanes, open, high, low);
+    }
+
+    // Only the lanes whose labels call for a contrast walk again.
+    LaneContrast contrast[kMaxSurvivalLanes];
+    std::size_t contrasted = 0;
+    const std::uint64_t allCells = (std::uint64_t{1} << cells.cells) - 1;
+    for (std::size_t lane = 0; lane < order.lanes; ++lane) {
+        contrast[lane] = chooseContrast(high[lane], low[lane], allCells, options.analysis);
+        if (contrast[lane].taking != 0) lanes[contrasted++] = lane;
+    }
+    if (contrasted > 0) walkContrastsOf(set, order, cells, lanes, contrasted, contrast, out);
 }
 
 }  // namespace zovek

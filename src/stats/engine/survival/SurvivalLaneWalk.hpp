@@ -1,6 +1,8 @@
 // The survival pair statistic ("HLO-MODE", one cell at a time) on every lane of a block at once,
 // several lanes to a vector of doubles: the lanes are permutations of one table, so their time
-// orders share the runs of tied times and one walk over the positions serves all of them.
+// orders share the runs of tied times and one walk over the positions serves all of them. The
+// cells' labels come from bounded prefix sums (SurvivalLabelBounds.hpp); the walks make only the
+// labels the bound leaves open and the final contrast of the lanes that have one.
 #pragma once
 
 #include <cstddef>
@@ -21,8 +23,13 @@ constexpr std::uint32_t kNoLaneCell = 63;
 /// The time-order entry of a subject: twice its index, plus one for an observed event.
 inline std::uint32_t laneEntry(std::uint32_t subject, bool event) { return 2 * subject + event; }
 
+/// Most lanes of a walk: the lanes with an event in a run are the bits of a 64-bit word.
+constexpr std::size_t kMaxSurvivalLanes = 64;
+
 /// Lanes whose time orders lie side by side in a `SurvivalLaneOrder`: the widest vector's.
 constexpr std::size_t kSurvivalLaneGroup = 8;
+
+struct SurvivalWholeSums;
 
 /// The time orders of a block whose lanes share their runs of tied times, in groups of
 /// kSurvivalLaneGroup lanes: position p of lane l at `laneEntryAt(positions, p, l)`, so that a
@@ -35,6 +42,8 @@ struct SurvivalLaneOrder {
     std::size_t runs = 0;
     const std::uint32_t* runEnd = nullptr;         ///< end position of each run of equal times
     const std::uint64_t* runEventLanes = nullptr;  ///< bit l: lane l has an event in the run
+    /// The lanes' prefix sums over all subjects (see SurvivalLabelBounds.hpp), if made.
+    const SurvivalWholeSums* whole = nullptr;
 };
 
 /// Where position p of lane l lies among the entries of a `SurvivalLaneOrder`.

@@ -42,8 +42,9 @@ bool SurvivalTraitBlock::sharesTimes() const {
     return std::all_of(same.begin(), same.end(), [](char lane) { return lane != 0; });
 }
 
-SurvivalLaneOrder SurvivalTraitBlock::laneOrder() const {
-    const TimeOrders& t = ordered();
+SurvivalLaneOrder SurvivalTraitBlock::laneOrder() const { return laneOrderOf(ordered()); }
+
+SurvivalLaneOrder SurvivalTraitBlock::laneOrderOf(const TimeOrders& t) const {
     SurvivalLaneOrder order;
     order.positions = subjects_;
     order.lanes = lanes();
@@ -51,6 +52,7 @@ SurvivalLaneOrder SurvivalTraitBlock::laneOrder() const {
     order.runs = t.runEnd.size();
     order.runEnd = t.runEnd.data();
     order.runEventLanes = t.runEventLanes.data();
+    order.whole = t.whole.stride != 0 ? &t.whole : nullptr;
     return order;
 }
 
@@ -87,6 +89,13 @@ void SurvivalTraitBlock::orderLanes(TimeOrders& t) const {
     for (std::size_t lane = 0; lane < lanes(); ++lane) {
         if (firstChanged || t.stale[lane] != 0) matchRuns(t, lane);
         t.stale[lane] = 0;
+    }
+    // Three doubles a subject and lane: beyond the limit the pairs walk their own sums instead.
+    constexpr std::size_t kWholeSumsBytes = std::size_t{48} << 20;
+    if (3 * sizeof(double) * (subjects_ + 1) * stride_ <= kWholeSumsBytes) {
+        makeWholeSums(laneOrderOf(t), stride_, t.whole);
+    } else {
+        t.whole = SurvivalWholeSums{};
     }
 }
 

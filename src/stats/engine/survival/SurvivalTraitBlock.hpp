@@ -1,5 +1,7 @@
 // A block of survival trait vectors (the observed trait and permuted copies of it), one per
-// lane, with every lane's subjects in time order side by side and lane 0's runs of equal times.
+// lane, with every lane's subjects in time order side by side, lane 0's runs of equal times and
+// the prefix sums of each lane's walk over all subjects, which every pair without a missing
+// genotype labels its cells from.
 // The time orders are made when a pair first asks for them, not when the lanes are set: single
 // markers carry no survival statistic, so a scan of them never pays for the ordering.
 #pragma once
@@ -12,13 +14,14 @@
 #include <vector>
 
 #include "app/InputTables.hpp"
+#include "stats/engine/survival/SurvivalLabelBounds.hpp"
 #include "stats/engine/survival/SurvivalLaneWalk.hpp"
 
 namespace zovek {
 
 class SurvivalTraitBlock {
   public:
-    static constexpr std::size_t kMaxLanes = 64;
+    static constexpr std::size_t kMaxLanes = kMaxSurvivalLanes;
 
     SurvivalTraitBlock(std::size_t subjects, std::size_t lanes);
 
@@ -51,12 +54,14 @@ class SurvivalTraitBlock {
         std::vector<std::uint32_t> runEnd;
         std::vector<std::uint64_t> runEventLanes;
         std::vector<char> sameTimes;  ///< per lane: its times are lane 0's
+        SurvivalWholeSums whole;      ///< the walks of pairs without missing genotypes
     };
 
     /// The time orders, with the lanes set since the last call ordered again; safe to call from
     /// several threads at once.
     const TimeOrders& ordered() const;
     void orderLanes(TimeOrders& t) const;
+    SurvivalLaneOrder laneOrderOf(const TimeOrders& t) const;
     /// Rebuilds the runs of equal times from lane 0's order.
     void findRuns(TimeOrders& t) const;
     /// Compares `lane`'s times with lane 0's and marks the runs holding its events.
