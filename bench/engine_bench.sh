@@ -371,6 +371,9 @@ plinkRun() {
 if section engines && ! command -v plink1.9 > /dev/null; then
     echo
     echo "plink1.9 is not installed: no comparison."
+elif section engines && ! { wanted binary && wanted continuous; }; then
+    echo
+    echo "ZOVEK_BENCH_TYPES leaves out binary or continuous data: no comparison with PLINK."
 elif section engines; then
 echo
 echo "PLINK 1.9 on the same data ($subjects subjects x $markers markers, every pair once):"
