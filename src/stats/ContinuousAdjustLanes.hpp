@@ -63,6 +63,27 @@ ZOVEK_LANE_INLINE Value indicatorTest(Value SSE_red, Value SSE_extended, double 
     return (SSE_red - SSE_extended) * df / SSE_extended;
 }
 
+/// The test of the group of cells flagged in `flag` (per lane), where it `occurs`; a group
+/// whose indicator is aliased keeps the statistic 0.
+template <class Lanes>
+ZOVEK_LANE_INLINE typename Lanes::Value groupTest(const LeastSquaresDesign& design,
+                                                  LeastSquaresResponse<Lanes>& response,
+                                                  const typename Lanes::Value* means_vect,
+                                                  typename Lanes::Value SSE_red, double df,
+                                                  typename Lanes::Mask occurs,
+                                                  const typename Lanes::Value* flag) {
+    using Value = typename Lanes::Value;
+    using Mask = typename Lanes::Mask;
+    if (Lanes::none(occurs)) return Value{};
+    LaneBuffer<Lanes, Value, kSmallColumns> lowerRow(design.kept(), Value{});
+    const Value pivot = design.template border<Lanes>(flag, lowerRow.data());
+    const Mask tested = occurs & (pivot > least_squares::kAliasedPivot);
+    if (Lanes::none(tested)) return Value{};
+    Value beta{};
+    const Value SSE_group = response.extend(means_vect, flag, lowerRow.data(), pivot, beta);
+    return Lanes::select(tested, indicatorTest(SSE_red, SSE_group, df), Value{});
+}
+
 /// The group tests of the H and of the L cells, 0 where a group is empty or aliased.
 template <class Value>
 struct GroupTests {
@@ -81,7 +102,6 @@ ZOVEK_LANE_INLINE GroupTests<typename Lanes::Value> adjusted(const Cells& cells,
     using Mask = typename Lanes::Mask;
     const MainEffectsFit& fit = d.fit();
     const std::size_t kept = fit.keptCells();
-    const std::size_t coefficients = fit.design().kept();
     if (high != nullptr) {
         for (std::size_t u = 0; u < kept; ++u) high[u] = low[u] = Mask{};
     }
@@ -119,21 +139,13 @@ ZOVEK_LANE_INLINE GroupTests<typename Lanes::Value> adjusted(const Cells& cells,
         }
     }
 
-    // A group whose indicator is aliased keeps the statistic 0.
-    const auto groupTest = [&](Mask occurs, const Value* flag) {
-        if (Lanes::none(occurs)) return Value{};
-        LaneBuffer<Lanes, Value, kSmallColumns> lowerRow(coefficients, Value{});
-        const Value pivot = fit.design().template border<Lanes>(flag, lowerRow.data());
-        const Mask tested = occurs & (pivot > least_squares::kAliasedPivot);
-        if (Lanes::none(tested)) return Value{};
-        Value beta{};
-        const Value SSE_group =
-            response.extend(means_vect.data(), flag, lowerRow.data(), pivot, beta);
-        return Lanes::select(tested, indicatorTest(SSE_red, SSE_group, d.df()), Value{});
-    };
     GroupTests<Value> tests;
-    tests.test_H = groupTest(occur_H, indicator_H.data());
-    tests.test_L = groupTest(occur_L, indicator_L.data());
+    tests.test_H =
+        groupTest<Lanes>(fit.design(), response, means_vect.data(), SSE_red, d.df(), occur_H,
+                         indicator_H.data());
+    tests.test_L =
+        groupTest<Lanes>(fit.design(), response, means_vect.data(), SSE_red, d.df(), occur_L,
+                         indicator_L.data());
     return tests;
 }
 

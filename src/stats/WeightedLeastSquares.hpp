@@ -124,7 +124,7 @@ class LeastSquaresResponse {
             }
             rhs_vect_[k] = rhs;
         }
-        return solveResidual<double>(kept, means, nullptr, nullptr, 0.0);
+        return solveResidual<double>(false, means, nullptr, nullptr, 0.0);
     }
 
     /// The residual sum of squares of the fitted model extended by the indicator column `flag`,
@@ -139,51 +139,48 @@ class LeastSquaresResponse {
             rhs += flag[u] * design_.size(u) * means[u];
         }
         rhs_vect_[design_.kept()] = rhs;
-        const Value residual = solveResidual(design_.kept() + 1, means, flag, lowerRow, pivot);
+        const Value residual = solveResidual(true, means, flag, lowerRow, pivot);
         indicatorBeta = beta_vect_[design_.kept()];
         return residual;
     }
 
   private:
-    // Forward substitution, scaling and back substitution over the first `dim` coefficients (the
-    // kept ones, and the indicator when `dim` exceeds them), then the residual sum of squares of
-    // the fitted cell means added to the within-cell one.
+    // Forward substitution, scaling and back substitution over the kept coefficients (and the
+    // indicator's, `withIndicator`), then the residual sum of squares of the fitted cell means
+    // added to the within-cell one.
     template <class F>
-    ZOVEK_LANE_INLINE Value solveResidual(std::size_t dim, const Value* means, const F* flag,
+    ZOVEK_LANE_INLINE Value solveResidual(bool withIndicator, const Value* means, const F* flag,
                                           const F* lowerRow, F pivot) {
         const std::size_t kept = design_.kept();
+        const std::size_t dim = kept + (withIndicator ? 1 : 0);
         LaneBuffer<Lanes, Value, kSmallColumns> scaled(dim, Value{});
-        for (std::size_t k = 0; k < dim; ++k) {
+        for (std::size_t k = 0; k < kept; ++k) {
             Value accumulated{};
-            if (k < kept) {
-                for (std::size_t t = 0; t < k; ++t) accumulated += design_.lower(k, t) * scaled[t];
-            } else {
-                for (std::size_t t = 0; t < k; ++t) accumulated += lowerRow[t] * scaled[t];
-            }
+            for (std::size_t t = 0; t < k; ++t) accumulated += design_.lower(k, t) * scaled[t];
             scaled[k] = rhs_vect_[k] - accumulated;
         }
-        for (std::size_t k = 0; k < kept; ++k) scaled[k] = scaled[k] / design_.diag(k);
-        if (dim > kept) scaled[kept] = scaled[kept] / pivot;
-        beta_vect_[dim - 1] = scaled[dim - 1];
-        for (std::size_t k = dim - 1; k-- > 0;) {
+        if (withIndicator) {
             Value accumulated{};
-            for (std::size_t t = k + 1; t < dim; ++t) {
-                if (t < kept) {
-                    accumulated += design_.lower(t, k) * beta_vect_[t];
-                } else {
-                    accumulated += lowerRow[k] * beta_vect_[t];
-                }
+            for (std::size_t t = 0; t < kept; ++t) accumulated += lowerRow[t] * scaled[t];
+            scaled[kept] = rhs_vect_[kept] - accumulated;
+        }
+        for (std::size_t k = 0; k < kept; ++k) scaled[k] = scaled[k] / design_.diag(k);
+        if (withIndicator) scaled[kept] = scaled[kept] / pivot;
+        // The last coefficient takes nothing off: x − (+0) is x exactly.
+        for (std::size_t k = dim; k-- > 0;) {
+            Value accumulated{};
+            for (std::size_t t = k + 1; t < kept; ++t) {
+                accumulated += design_.lower(t, k) * beta_vect_[t];
             }
+            if (withIndicator && k < kept) accumulated += lowerRow[k] * beta_vect_[kept];
             beta_vect_[k] = scaled[k] - accumulated;
         }
 
         Value residual{};
         for (std::size_t u = 0; u < design_.rows(); ++u) {
             Value fitted{};
-            for (std::size_t k = 0; k < kept; ++k) {
-                fitted += design_.entry(u, k) * beta_vect_[k];
-            }
-            if (dim > kept) fitted += flag[u] * beta_vect_[kept];
+            for (std::size_t k = 0; k < kept; ++k) fitted += design_.entry(u, k) * beta_vect_[k];
+            if (withIndicator) fitted += flag[u] * beta_vect_[kept];
             const Value deviation = means[u] - fitted;
             residual += design_.size(u) * (deviation * deviation);
         }
