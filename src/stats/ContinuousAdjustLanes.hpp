@@ -6,14 +6,13 @@
 // doubles), every lane making the operations of the one-vector statistic in the same order.
 #pragma once
 
-#include "stats/LaneInline.hpp"
-
 #include <cstddef>
 #include <cstdint>
 
 #include "stats/ContinuousMainEffects.hpp"
 #include "stats/ContinuousTraditionalLanes.hpp"
 #include "stats/GroupObject.hpp"
+#include "stats/LaneInline.hpp"
 #include "stats/LogisticFitPasses.hpp"
 #include "stats/SmallBuffer.hpp"
 #include "stats/WeightedLeastSquares.hpp"
@@ -95,9 +94,10 @@ struct GroupTests {
 /// on a tie. `high` and `low`, when given, receive per kept cell whether it is labelled 'H' or
 /// 'L'.
 template <class Lanes, class Cells>
-ZOVEK_LANE_INLINE GroupTests<typename Lanes::Value> adjusted(const Cells& cells, const AdjustedPairDesign& d,
-                                                 typename Lanes::Mask* high = nullptr,
-                                                 typename Lanes::Mask* low = nullptr) {
+ZOVEK_LANE_INLINE GroupTests<typename Lanes::Value> adjusted(const Cells& cells,
+                                                             const AdjustedPairDesign& d,
+                                                             typename Lanes::Mask* high = nullptr,
+                                                             typename Lanes::Mask* low = nullptr) {
     using Value = typename Lanes::Value;
     using Mask = typename Lanes::Mask;
     const MainEffectsFit& fit = d.fit();
@@ -140,12 +140,10 @@ ZOVEK_LANE_INLINE GroupTests<typename Lanes::Value> adjusted(const Cells& cells,
     }
 
     GroupTests<Value> tests;
-    tests.test_H =
-        groupTest<Lanes>(fit.design(), response, means_vect.data(), SSE_red, d.df(), occur_H,
-                         indicator_H.data());
-    tests.test_L =
-        groupTest<Lanes>(fit.design(), response, means_vect.data(), SSE_red, d.df(), occur_L,
-                         indicator_L.data());
+    tests.test_H = groupTest<Lanes>(fit.design(), response, means_vect.data(), SSE_red, d.df(),
+                                    occur_H, indicator_H.data());
+    tests.test_L = groupTest<Lanes>(fit.design(), response, means_vect.data(), SSE_red, d.df(),
+                                    occur_L, indicator_L.data());
     return tests;
 }
 

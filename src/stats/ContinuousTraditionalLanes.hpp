@@ -7,13 +7,12 @@
 // the degrees of freedom, a singular fit) give 0, as does a value that is not finite.
 #pragma once
 
-#include "stats/LaneInline.hpp"
-
 #include <cstddef>
 #include <cstdint>
 
 #include "stats/ContinuousMainEffects.hpp"
 #include "stats/GroupObject.hpp"
+#include "stats/LaneInline.hpp"
 #include "stats/LogisticFitPasses.hpp"
 #include "stats/WeightedLeastSquares.hpp"
 

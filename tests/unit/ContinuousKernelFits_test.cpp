@@ -31,7 +31,8 @@ struct Fixture {
     std::size_t subjects;
     Companion companion;
     bool firstSkipsCodeOne;  // the first marker never takes code 1
-    bool traitFollowsFirst;  // the observed trait is the first marker's code: no within-cell variation
+    bool traitFollowsFirst;  // the observed trait is the first marker's code: no within-cell
+                             // variation
 };
 
 const GenotypeCode kMissing = kMissingGenotype;
@@ -53,19 +54,18 @@ const std::vector<Fixture>& fixtures() {
          },
          false, false},
         {"first marker without code 1", 40,
-         [](GenotypeCode, std::size_t s) { return static_cast<GenotypeCode>(s % 3); }, true,
-         false},
+         [](GenotypeCode, std::size_t s) { return static_cast<GenotypeCode>(s % 3); }, true, false},
         {"single-subject cells", 9,
          [](GenotypeCode, std::size_t s) { return static_cast<GenotypeCode>(s / 3); }, false,
          false},
         {"few subjects", 4,
          [](GenotypeCode, std::size_t s) { return static_cast<GenotypeCode>(s % 2); }, false,
          false},
-        {"no within-cell variation", 60,
-         [](GenotypeCode g, std::size_t) { return g; }, false, true},
+        {"no within-cell variation", 60, [](GenotypeCode g, std::size_t) { return g; }, false,
+         true},
         {"independent markers, no variation on the observed lane", 90,
-         [](GenotypeCode, std::size_t s) { return static_cast<GenotypeCode>((s / 3) % 3); },
-         false, true},
+         [](GenotypeCode, std::size_t s) { return static_cast<GenotypeCode>((s / 3) % 3); }, false,
+         true},
     };
     return all;
 }

@@ -10,8 +10,8 @@
 
 #include "app/RunSettings.hpp"
 #include "stats/ContinuousMainEffects.hpp"
-#include "stats/engine/continuous/ContinuousKernelOneCell.hpp"
 #include "stats/engine/InstructionSet.hpp"
+#include "stats/engine/continuous/ContinuousKernelOneCell.hpp"
 
 namespace zovek {
 
