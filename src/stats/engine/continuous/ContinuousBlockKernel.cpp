@@ -121,8 +121,6 @@ const ContinuousLaneCells& summarise(InstructionSet set, std::size_t subjects,
     return scratch.summaries;
 }
 
-}  // namespace
-
 // The traditional tests and the adjusted statistic for all lanes together; false for the
 // statistics that have no such form.
 template <class Evaluation>
@@ -148,6 +146,8 @@ bool fittedStatisticOfLanes(InstructionSet set, const ContinuousLaneSummaries& l
     }
     return true;
 }
+
+}  // namespace
 
 ContinuousBlockKernel::ContinuousBlockKernel(const InputTables& tables, InstructionSet set)
     : tables_(tables), genotypes_(tables), wide_(tables, genotypes_), set_(set) {}
