@@ -4,25 +4,41 @@
 #include <iostream>
 
 #include "app/RunSettings.hpp"
-#include "stats/ContinuousMainEffects.hpp"
+#include "stats/ContinuousAdjustLanes.hpp"
 #include "stats/ContinuousTestStat.hpp"
 #include "stats/CriticalValues.hpp"
 #include "stats/HloMatrix.hpp"
-#include "stats/WeightedLeastSquares.hpp"
 
 namespace zovek {
-namespace {
 
-// F of the indicator `flag` with 1 and `df` degrees of freedom; false when it is aliased.
-bool indicatorTest(WeightedLeastSquares& fit, const std::uint8_t* flag, double df, double& test,
-                   double& beta) {
-    double SSE_extended = 0.0;
-    if (!fit.extend(flag, SSE_extended, beta)) return false;
-    test = (fit.SSE_red() - SSE_extended) * df / SSE_extended;
-    return true;
+AdjustedPairDesign::AdjustedPairDesign(const GroupObject* student_matrix, std::uint16_t dim1,
+                                       std::uint16_t dim2, MainEffectsCoding coding,
+                                       bool adjustSnp1, bool adjustSnp2, double minGroupSize,
+                                       double pval)
+    : fit_(student_matrix, dim1, dim2, coding, adjustSnp1, adjustSnp2),
+      stride_(fit_.design().kept()),
+      tested_(fit_.keptCells(), 0),
+      flags_(fit_.keptCells() * fit_.keptCells(), 0.0),
+      lower_(fit_.keptCells() * fit_.design().kept(), 0.0),
+      pivots_(fit_.keptCells(), 0.0) {
+    // Without a fit or residual degrees of freedom no cell is tested.
+    testable_ = fit_.fits() && fit_.amount_subjects() > fit_.design().kept() + 1;
+    if (!testable_) return;
+    df_ = static_cast<double>(fit_.amount_subjects() - fit_.design().kept() - 1);
+    const std::size_t kept = fit_.keptCells();
+    for (std::size_t u = 0; u < kept; ++u) {
+        const std::uint64_t n = student_matrix[fit_.cell(u)].n;
+        if (static_cast<double>(n) < minGroupSize) continue;
+        double* flag = flags_.data() + u * kept;
+        flag[u] = 1.0;
+        const double pivot = fit_.design().border<ScalarLanes>(flag, lower_.data() + u * stride_);
+        // An aliased indicator leaves the cell untested.
+        if (!(pivot > least_squares::kAliasedPivot)) continue;
+        pivots_[u] = pivot;
+        tested_[u] = 1;
+        if (F_critical_value_ < 0.0) F_critical_value_ = fisherFCriticalValue(1.0, df_, pval);
+    }
 }
-
-}  // namespace
 
 double ContinuousTestStat::computeContinuous2DAdjustFromCells(const GroupObject* student_matrix,
                                                               std::uint16_t dim1,
@@ -32,67 +48,28 @@ double ContinuousTestStat::computeContinuous2DAdjustFromCells(const GroupObject*
     const MainEffectsCoding coding = settings.adjustOption == AdjustOption::CoDominant
                                          ? MainEffectsCoding::CoDominant
                                          : MainEffectsCoding::Additive;
-    const ReducedTable table(student_matrix, dim1, dim2);
-    const std::size_t cells = table.d1() * table.d2();
-    WeightedLeastSquares fit(cells, mainEffectsColumns(table, coding, adjustSnp1, adjustSnp2));
-    const KeptCellTotals kept = loadMainEffectsDesign(table, coding, adjustSnp1, adjustSnp2, fit);
-
-    SmallBuffer<char, kSmallCells> hlo_matrix(cells, 'O');
-    SmallBuffer<std::uint8_t, kSmallCells> indicator_cell(fit.dimfull(), 0);
-    SmallBuffer<std::uint8_t, kSmallCells> indicator_H(fit.dimfull(), 0);
-    SmallBuffer<std::uint8_t, kSmallCells> indicator_L(fit.dimfull(), 0);
-    bool occur_H = false;
-    bool occur_L = false;
-    double df = 0.0;
-
-    // Without within-cell variation, a fit, or residual degrees of freedom no cell is tested.
-    bool testable = kept.SSE != 0.0 && fit.fit(kept.SSE);
-    testable = testable && kept.amount_subjects > fit.dimred() + 1;
-    if (testable) {
-        df = static_cast<double>(kept.amount_subjects - fit.dimred() - 1);
-        double F_critical_value = -1.0;
-        std::size_t row = 0;  // design row of the next non-empty cell
-        for (std::size_t k = 0; k < cells; ++k) {
-            const GroupObject& cell = table.cell(k / table.d2(), k % table.d2());
-            if (cell.n == 0) continue;
-            const std::size_t u = row++;
-            if (static_cast<double>(cell.n) < static_cast<double>(settings.minGroupSizeParam)) {
-                continue;
-            }
-            indicator_cell[u] = 1;
-            double test_cell = 0.0;
-            double beta = 0.0;
-            const bool tested = indicatorTest(fit, indicator_cell.data(), df, test_cell, beta);
-            indicator_cell[u] = 0;
-            if (!tested) continue;
-            if (F_critical_value < 0.0) {
-                F_critical_value = fisherFCriticalValue(1.0, df, settings.pvalParam);
-            }
-            if (test_cell < F_critical_value) continue;
-            const bool high = beta > 0.0;
-            hlo_matrix[k] = high ? 'H' : 'L';
-            (high ? indicator_H : indicator_L)[u] = 1;
-            (high ? occur_H : occur_L) = true;
+    const AdjustedPairDesign design(student_matrix, dim1, dim2, coding, adjustSnp1, adjustSnp2,
+                                    static_cast<double>(settings.minGroupSizeParam),
+                                    settings.pvalParam);
+    const MainEffectsFit& fit = design.fit();
+    const std::size_t kept = fit.keptCells();
+    SmallBuffer<ScalarLanes::Mask, kSmallCells> high(kept, 0);
+    SmallBuffer<ScalarLanes::Mask, kSmallCells> low(kept, 0);
+    const continuous_lanes::GroupTests<double> tests = continuous_lanes::adjusted<ScalarLanes>(
+        GroupObjectCells{student_matrix}, design, high.data(), low.data());
+    const bool highWins = tests.test_H > tests.test_L;
+    const double result = highWins ? tests.test_H : tests.test_L;
+    if (verboseOption) {
+        const std::size_t d1 = fit.table().d1();
+        const std::size_t d2 = fit.table().d2();
+        SmallBuffer<char, kSmallCells> hlo_matrix(d1 * d2, 'O');
+        for (std::size_t u = 0; u < kept; ++u) {
+            if (high[u] != 0) hlo_matrix[fit.reducedCell(u)] = 'H';
+            if (low[u] != 0) hlo_matrix[fit.reducedCell(u)] = 'L';
         }
-    }
-    if (verboseOption) {
-        printHloMatrix(std::cout, hlo_matrix.data(), static_cast<std::uint16_t>(table.d1()),
-                       static_cast<std::uint16_t>(table.d2()));
-    }
-
-    // A group whose indicator is aliased keeps the statistic 0.
-    auto groupTest = [&](bool occurs, const std::uint8_t* flag) {
-        double test = 0.0;
-        double beta = 0.0;
-        if (occurs) indicatorTest(fit, flag, df, test, beta);
-        return test;
-    };
-    const double test_H = groupTest(occur_H, indicator_H.data());
-    const double test_L = groupTest(occur_L, indicator_L.data());
-    const bool highWins = test_H > test_L;
-    const double result = highWins ? test_H : test_L;
-    if (verboseOption) {
-        const char* reported = highWins ? "H-VS-LO" : test_L > 0.0 ? "L-VS-HO" : "None";
+        printHloMatrix(std::cout, hlo_matrix.data(), static_cast<std::uint16_t>(d1),
+                       static_cast<std::uint16_t>(d2));
+        const char* reported = highWins ? "H-VS-LO" : tests.test_L > 0.0 ? "L-VS-HO" : "None";
         std::cout << "test reported: " << reported << '\n';
         std::cout << "test-statistic: " << result << '\n';
     }

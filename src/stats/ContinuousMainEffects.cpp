@@ -1,7 +1,23 @@
-// Reduced pair table and main-effects design rows.
+// Reduced pair table and the decomposed main-effects design.
 #include "stats/ContinuousMainEffects.hpp"
 
 namespace zovek {
+namespace {
+
+// Number of design columns: the intercept plus the columns of each adjusted marker.
+std::size_t mainEffectsColumns(const ReducedTable& table, MainEffectsCoding coding, bool adjustSnp1,
+                               bool adjustSnp2) {
+    const bool coDominant = coding == MainEffectsCoding::CoDominant;
+    auto markerColumns = [coDominant](std::size_t codes) {
+        return coDominant ? (codes > 0 ? codes - 1 : 0) : 1;
+    };
+    std::size_t columns = 1;
+    if (adjustSnp1) columns += markerColumns(table.d1());
+    if (adjustSnp2) columns += markerColumns(table.d2());
+    return columns;
+}
+
+}  // namespace
 
 ReducedTable::ReducedTable(const GroupObject* student_matrix, std::uint16_t dim1,
                            std::uint16_t dim2)
@@ -18,29 +34,24 @@ ReducedTable::ReducedTable(const GroupObject* student_matrix, std::uint16_t dim1
     }
 }
 
-std::size_t mainEffectsColumns(const ReducedTable& table, MainEffectsCoding coding, bool adjustSnp1,
-                               bool adjustSnp2) {
+MainEffectsFit::MainEffectsFit(const GroupObject* student_matrix, std::uint16_t dim1,
+                               std::uint16_t dim2, MainEffectsCoding coding, bool adjustSnp1,
+                               bool adjustSnp2)
+    : table_(student_matrix, dim1, dim2),
+      design_(table_.d1() * table_.d2(),
+              mainEffectsColumns(table_, coding, adjustSnp1, adjustSnp2)),
+      cell_(table_.d1() * table_.d2()),
+      reducedCell_(table_.d1() * table_.d2()) {
     const bool coDominant = coding == MainEffectsCoding::CoDominant;
-    auto markerColumns = [coDominant](std::size_t codes) {
-        return coDominant ? (codes > 0 ? codes - 1 : 0) : 1;
-    };
-    std::size_t columns = 1;
-    if (adjustSnp1) columns += markerColumns(table.d1());
-    if (adjustSnp2) columns += markerColumns(table.d2());
-    return columns;
-}
-
-KeptCellTotals loadMainEffectsDesign(const ReducedTable& table, MainEffectsCoding coding,
-                                     bool adjustSnp1, bool adjustSnp2, WeightedLeastSquares& fit) {
-    const bool coDominant = coding == MainEffectsCoding::CoDominant;
-    KeptCellTotals totals;
-    for (std::size_t r = 0; r < table.d1(); ++r) {
-        for (std::size_t c = 0; c < table.d2(); ++c) {
-            const GroupObject& cell = table.cell(r, c);
+    for (std::size_t r = 0; r < table_.d1(); ++r) {
+        for (std::size_t c = 0; c < table_.d2(); ++c) {
+            const GroupObject& cell = table_.cell(r, c);
             if (cell.n == 0) continue;
-            totals.amount_subjects += cell.n;
-            totals.SSE += cell.varnum;
-            std::uint16_t* row = fit.addRow(cell.n, cell.average);
+            const std::size_t u = design_.rows();
+            cell_[u] = static_cast<std::uint16_t>(table_.index(r, c));
+            reducedCell_[u] = static_cast<std::uint16_t>(r * table_.d2() + c);
+            amount_subjects_ += cell.n;
+            std::uint16_t* row = design_.addRow(cell.n);
             row[0] = 1;
             std::size_t next = 1;
             // Co-dominant: row 0 and column 0 are the reference levels.
@@ -49,7 +60,7 @@ KeptCellTotals loadMainEffectsDesign(const ReducedTable& table, MainEffectsCodin
                     row[next++] = static_cast<std::uint16_t>(r);
                 } else {
                     if (r >= 1) row[next + r - 1] = 1;
-                    next += table.d1() - 1;
+                    next += table_.d1() - 1;
                 }
             }
             if (adjustSnp2) {
@@ -61,7 +72,7 @@ KeptCellTotals loadMainEffectsDesign(const ReducedTable& table, MainEffectsCodin
             }
         }
     }
-    return totals;
+    fits_ = design_.decompose();
 }
 
 }  // namespace zovek

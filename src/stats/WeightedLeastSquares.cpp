@@ -1,57 +1,24 @@
-// LDL fit of the weighted least-squares design with aliased-coefficient dropping and the
-// bordered one-column extension.
+// LDL decomposition of the weighted least-squares design with aliased-coefficient dropping, and
+// the one-vector fit with its bordered one-column extension.
 #include "stats/WeightedLeastSquares.hpp"
 
 namespace zovek {
-namespace {
 
-constexpr double kAliasedPivot = 1e-12;
-
-}  // namespace
-
-WeightedLeastSquares::WeightedLeastSquares(std::size_t maxRows, std::size_t columns)
+LeastSquaresDesign::LeastSquaresDesign(std::size_t maxRows, std::size_t columns)
     : columns_(columns),
       stride_(columns + 1),
       model_mat_(maxRows * columns),
       sizes_vect_(maxRows),
-      means_vect_(maxRows),
       kept_columns_(columns),
       lower_mat_((columns + 1) * (columns + 1)),
-      diag_vect_(columns + 1),
-      rhs_vect_(columns + 1),
-      beta_vect_(columns + 1) {}
+      diag_vect_(columns + 1) {}
 
-std::uint16_t* WeightedLeastSquares::addRow(std::uint64_t size, double mean) {
+std::uint16_t* LeastSquaresDesign::addRow(std::uint64_t size) {
     sizes_vect_[rows_] = size;
-    means_vect_[rows_] = mean;
     return model_mat_.data() + rows_++ * columns_;
 }
 
-double WeightedLeastSquares::entry(std::size_t u, std::size_t k, const std::uint8_t* flag) const {
-    return k < kept_ ? static_cast<double>(model_mat_[u * columns_ + kept_columns_[k]])
-                     : static_cast<double>(flag[u]);
-}
-
-// One more row of the unit lower factor against the kept columns, given that column's
-// cross products with them; returns its pivot.
-double WeightedLeastSquares::borderPivot(const double* infoRow, double infoDiag,
-                                         double* lowerRow) const {
-    for (std::size_t t = 0; t < kept_; ++t) {
-        double accumulated = 0.0;
-        for (std::size_t k = 0; k < t; ++k) {
-            accumulated += lowerRow[k] * lower_mat_[t * stride_ + k] * diag_vect_[k];
-        }
-        lowerRow[t] = (infoRow[t] - accumulated) / diag_vect_[t];
-    }
-    double accumulated = 0.0;
-    for (std::size_t k = 0; k < kept_; ++k) {
-        accumulated += lowerRow[k] * lowerRow[k] * diag_vect_[k];
-    }
-    return infoDiag - accumulated;
-}
-
-bool WeightedLeastSquares::fit(double SSE) {
-    SSE_ = SSE;
+bool LeastSquaresDesign::decompose() {
     kept_ = 0;
     if (rows_ == 0) return false;
 
@@ -74,78 +41,39 @@ bool WeightedLeastSquares::fit(double SSE) {
             infoRow[k] = info_mat[s * columns_ + kept_columns_[k]];
         double* lowerRow = lower_mat_.data() + kept_ * stride_;
         const double pivot = borderPivot(infoRow.data(), info_mat[s * columns_ + s], lowerRow);
-        if (s >= 2 && pivot < kAliasedPivot) continue;
+        if (s >= 2 && pivot < least_squares::kAliasedPivot) continue;
         if (!(pivot > 0.0)) return false;
         diag_vect_[kept_] = pivot;
         kept_columns_[kept_++] = static_cast<std::uint16_t>(s);
     }
+    return true;
+}
 
-    for (std::size_t k = 0; k < kept_; ++k) {
-        double rhs = 0.0;
-        for (std::size_t u = 0; u < rows_; ++u) {
-            rhs += static_cast<double>(model_mat_[u * columns_ + kept_columns_[k]]) *
-                   static_cast<double>(sizes_vect_[u]) * means_vect_[u];
-        }
-        rhs_vect_[k] = rhs;
-    }
-    SSE_red_ = solveResidual(kept_, nullptr);
+WeightedLeastSquares::WeightedLeastSquares(std::size_t maxRows, std::size_t columns)
+    : design_(maxRows, columns), means_vect_(maxRows), response_(design_) {}
+
+std::uint16_t* WeightedLeastSquares::addRow(std::uint64_t size, double mean) {
+    means_vect_[design_.rows()] = mean;
+    return design_.addRow(size);
+}
+
+bool WeightedLeastSquares::fit(double SSE) {
+    if (!design_.decompose()) return false;
+    SSE_red_ = response_.fit(means_vect_.data(), SSE);
     return true;
 }
 
 bool WeightedLeastSquares::extend(const std::uint8_t* flag, double& SSE_extended,
                                   double& indicatorBeta) {
-    SmallBuffer<double, kSmallColumns> infoRow(kept_);
-    for (std::size_t k = 0; k < kept_; ++k) {
-        double cross = 0.0;
-        for (std::size_t u = 0; u < rows_; ++u) {
-            cross += entry(u, k, flag) * static_cast<double>(flag[u]) *
-                     static_cast<double>(sizes_vect_[u]);
-        }
-        infoRow[k] = cross;
-    }
-    double infoDiag = 0.0;
-    double rhs = 0.0;
-    for (std::size_t u = 0; u < rows_; ++u) {
-        infoDiag += static_cast<double>(flag[u]) * static_cast<double>(sizes_vect_[u]);
-        rhs += static_cast<double>(flag[u]) * static_cast<double>(sizes_vect_[u]) * means_vect_[u];
-    }
-    // The indicator's row and pivot go into the slot after the kept coefficients.
-    const double pivot = borderPivot(infoRow.data(), infoDiag, lower_mat_.data() + kept_ * stride_);
-    if (!(pivot > kAliasedPivot)) return false;
-    diag_vect_[kept_] = pivot;
-    rhs_vect_[kept_] = rhs;
-    SSE_extended = solveResidual(kept_ + 1, flag);
-    indicatorBeta = beta_vect_[kept_];
+    const std::size_t rows = design_.rows();
+    SmallBuffer<double, kSmallCells> flags(rows);
+    for (std::size_t u = 0; u < rows; ++u) flags[u] = static_cast<double>(flag[u]);
+    SmallBuffer<double, kSmallColumns> lowerRow(design_.kept());
+    const double pivot = design_.border<ScalarLanes>(flags.data(), lowerRow.data());
+    if (!(pivot > least_squares::kAliasedPivot)) return false;
+    SSE_extended =
+        response_.extend(means_vect_.data(), flags.data(), lowerRow.data(), pivot, indicatorBeta);
     return true;
-}
-
-// Forward substitution, scaling and back substitution over the first `dim` coefficients, then
-// the residual sum of squares of the fitted cell means added to the within-cell one.
-double WeightedLeastSquares::solveResidual(std::size_t dim, const std::uint8_t* flag) {
-    SmallBuffer<double, kSmallColumns> scaled(dim);
-    for (std::size_t k = 0; k < dim; ++k) {
-        double accumulated = 0.0;
-        for (std::size_t t = 0; t < k; ++t) accumulated += lower_mat_[k * stride_ + t] * scaled[t];
-        scaled[k] = rhs_vect_[k] - accumulated;
-    }
-    for (std::size_t k = 0; k < dim; ++k) scaled[k] = scaled[k] / diag_vect_[k];
-    beta_vect_[dim - 1] = scaled[dim - 1];
-    for (std::size_t k = dim - 1; k-- > 0;) {
-        double accumulated = 0.0;
-        for (std::size_t t = k + 1; t < dim; ++t) {
-            accumulated += lower_mat_[t * stride_ + k] * beta_vect_[t];
-        }
-        beta_vect_[k] = scaled[k] - accumulated;
-    }
-
-    double residual = 0.0;
-    for (std::size_t u = 0; u < rows_; ++u) {
-        double fitted = 0.0;
-        for (std::size_t k = 0; k < dim; ++k) fitted += entry(u, k, flag) * beta_vect_[k];
-        const double deviation = means_vect_[u] - fitted;
-        residual += static_cast<double>(sizes_vect_[u]) * (deviation * deviation);
-    }
-    return SSE_ + residual;
 }
 
 }  // namespace zovek

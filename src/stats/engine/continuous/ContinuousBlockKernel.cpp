@@ -7,6 +7,7 @@
 
 #include "app/RunSettings.hpp"
 #include "app/ZovekError.hpp"
+#include "stats/engine/continuous/ContinuousKernelFits.hpp"
 #include "stats/engine/continuous/ContinuousKernelOneCell.hpp"
 #include "stats/engine/continuous/ContinuousKernelOneCellAbove.hpp"
 #include "stats/engine/continuous/ContinuousLanePasses.hpp"
@@ -85,6 +86,32 @@ ContinuousOneCellOptions oneCellOptionsOfRun() {
                                     settings.analysisOption};
 }
 
+// The traditional tests and the adjusted statistic for all lanes together; false for the
+// statistics that have no such form.
+template <class Evaluation>
+bool fittedStatisticOfLanes(InstructionSet set, const ContinuousLaneSummaries& lanes,
+                            const Evaluation& evaluation, double* out) {
+    if (evaluation.adjusted) {
+        const ContinuousAdjustOptions options{
+            settings.adjustOption == AdjustOption::CoDominant ? MainEffectsCoding::CoDominant
+                                                              : MainEffectsCoding::Additive,
+            evaluation.adjustFirst, evaluation.adjustSecond,
+            static_cast<double>(settings.minGroupSizeParam), settings.pvalParam};
+        continuousAdjustedPairOfLanes(set, lanes, evaluation.dim1, evaluation.dim2, options, out);
+        return true;
+    }
+    if (settings.mainModeOption == MainModeOption::HloMode) return false;
+    const ContinuousTraditionalOptions options{settings.hypothesisOption,
+                                               settings.testTypeOption == TestTypeOption::FTest};
+    if (evaluation.pair) {
+        continuousTraditionalPairOfLanes(set, lanes, evaluation.dim1, evaluation.dim2, options,
+                                         out);
+    } else {
+        continuousTraditionalMarkerOfLanes(set, lanes, evaluation.dim1, options, out);
+    }
+    return true;
+}
+
 }  // namespace
 
 ContinuousBlockKernel::ContinuousBlockKernel(const InputTables& tables, InstructionSet set)
@@ -92,7 +119,8 @@ ContinuousBlockKernel::ContinuousBlockKernel(const InputTables& tables, Instruct
 
 template <class Statistic>
 void ContinuousBlockKernel::evaluate(const ContinuousTraitBlock& block, const CellBits& bits,
-                                     bool unadjusted, Statistic statistic, double* out) const {
+                                     const Evaluation& evaluation, Statistic statistic,
+                                     double* out) const {
     const lanes::ContinuousLaneCells& summaries =
         summarise(set_, genotypes_.subjects(), block, bits, kernelScratch());
 
@@ -101,10 +129,11 @@ void ContinuousBlockKernel::evaluate(const ContinuousTraitBlock& block, const Ce
     const ContinuousLaneSummaries lanes{bits.count,         block.lanes(),     stride,
                                         summaries.cells.n,  summaries.sum,     summaries.average,
                                         summaries.varnum};
-    if (unadjusted && oneCellRun() && continuousOneCellLanesExact(lanes)) {
+    if (!evaluation.adjusted && oneCellRun() && continuousOneCellLanesExact(lanes)) {
         continuousOneCellStatisticOfLanes(set_, lanes, oneCellOptionsOfRun(), out);
         return;
     }
+    if (fittedStatisticOfLanes(set_, lanes, evaluation, out)) return;
     GroupObject student_matrix[kMaxBlockCells];
     for (std::size_t lane = 0; lane < block.lanes(); ++lane) {
         for (std::size_t c = 0; c < bits.count; ++c) {
@@ -140,15 +169,16 @@ void ContinuousBlockKernel::evaluateWide(const ContinuousTraitBlock& block, cons
 
 template <class Statistic>
 void ContinuousBlockKernel::dispatch(const ContinuousTraitBlock& block, std::uint64_t i,
-                                     std::uint64_t j, bool pair, bool unadjusted,
+                                     std::uint64_t j, const Evaluation& evaluation,
                                      Statistic statistic, double* out) const {
     if (genotypes_.covers(i) && genotypes_.covers(j)) {
-        evaluate(block, pair ? genotypes_.pairCells(i, j) : genotypes_.markerCells(i), unadjusted,
-                 statistic, out);
+        evaluate(block,
+                 evaluation.pair ? genotypes_.pairCells(i, j) : genotypes_.markerCells(i),
+                 evaluation, statistic, out);
         return;
     }
     WideCells& wide = wideCellsOfThisThread();
-    if (pair) {
+    if (evaluation.pair) {
         wide.formPair(tables_, i, j);
     } else {
         wide.formMarker(tables_, i);
@@ -163,7 +193,7 @@ void ContinuousBlockKernel::marker(const ContinuousTraitBlock& block, std::uint6
     const auto statistic = [dim1](const GroupObject* cells) {
         return ContinuousTestStat::computeContinuous1DFromCells(cells, dim1, false);
     };
-    dispatch(block, i, i, false, true, statistic, out);
+    dispatch(block, i, i, Evaluation{false, false, dim1, 0, false, false}, statistic, out);
 }
 
 void ContinuousBlockKernel::pair(const ContinuousTraitBlock& block, std::uint64_t i,
@@ -174,7 +204,7 @@ void ContinuousBlockKernel::pair(const ContinuousTraitBlock& block, std::uint64_
     const auto statistic = [dim1, dim2](const GroupObject* cells) {
         return ContinuousTestStat::computeContinuous2DFromCells(cells, dim1, dim2, false);
     };
-    dispatch(block, i, j, true, true, statistic, out);
+    dispatch(block, i, j, Evaluation{true, false, dim1, dim2, false, false}, statistic, out);
 }
 
 void ContinuousBlockKernel::pairAbove(const ContinuousTraitBlock& block, std::uint64_t i,
@@ -198,7 +228,8 @@ void ContinuousBlockKernel::adjustedPair(const ContinuousTraitBlock& block, std:
         return ContinuousTestStat::computeContinuous2DAdjustFromCells(
             cells, dim1, dim2, adjustFirst, adjustSecond, false);
     };
-    dispatch(block, i, j, true, false, statistic, out);
+    dispatch(block, i, j, Evaluation{true, true, dim1, dim2, adjustFirst, adjustSecond}, statistic,
+             out);
 }
 
 }  // namespace zovek

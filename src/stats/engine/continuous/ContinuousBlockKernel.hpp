@@ -45,20 +45,31 @@ class ContinuousBlockKernel {
                       bool adjustFirst, bool adjustSecond, double* out) const;
 
   private:
-    /// `unadjusted`: the statistic is the plain marker or pair one, which the one-cell
-    /// approach may evaluate for all lanes together.
+    /// What is evaluated: a marker (`dim1` codes) or a pair, plain or adjusted for the main
+    /// effects of the flagged markers.
+    struct Evaluation {
+        bool pair = false;
+        bool adjusted = false;
+        std::uint16_t dim1 = 0;
+        std::uint16_t dim2 = 0;
+        bool adjustFirst = false;
+        bool adjustSecond = false;
+    };
+
+    /// `statistic` of every lane, unless a vector form evaluates all lanes together (the
+    /// one-cell approach for the plain statistics, the traditional tests, the adjustment).
     template <class Statistic>
-    void evaluate(const ContinuousTraitBlock& block, const CellBits& bits, bool unadjusted,
-                  Statistic statistic, double* out) const;
+    void evaluate(const ContinuousTraitBlock& block, const CellBits& bits,
+                  const Evaluation& evaluation, Statistic statistic, double* out) const;
     /// The same for a marker or pair with more codes, from its cells in `wide`, group by group.
     template <class Statistic>
     void evaluateWide(const ContinuousTraitBlock& block, const WideCells& wide, Statistic statistic,
                       double* out) const;
-    /// `evaluate` on the bit-packed cells of marker `i` (pair `i`, `j` with `pair`), or
+    /// `evaluate` on the bit-packed cells of marker `i` (pair `i`, `j` of a pair), or
     /// `evaluateWide` on its wide cells.
     template <class Statistic>
-    void dispatch(const ContinuousTraitBlock& block, std::uint64_t i, std::uint64_t j, bool pair,
-                  bool unadjusted, Statistic statistic, double* out) const;
+    void dispatch(const ContinuousTraitBlock& block, std::uint64_t i, std::uint64_t j,
+                  const Evaluation& evaluation, Statistic statistic, double* out) const;
 
     const InputTables& tables_;
     BlockGenotypes genotypes_;
