@@ -134,18 +134,21 @@ ZOVEK_LANE_INLINE void solveWeightedStep(const LogisticDesign& X,
     using Mask = typename Lanes::Mask;
     const std::size_t P = X.cols;
     const std::size_t K = X.rows;
-    LaneBuffer<Lanes, Value, kLogisticInlineColumns * kLogisticInlineColumns> info(P * P, Value{});
-    LaneBuffer<Lanes, Value, kLogisticInlineColumns * kLogisticInlineColumns> lower(P * P, Value{});
-    LaneBuffer<Lanes, Value, kLogisticInlineColumns> diag(P, Value{});
+    // Every entry that the steps below read is written first.
+    LaneBuffer<Lanes, Value, kLogisticInlineColumns * kLogisticInlineColumns> info(P * P, Unfilled{});
+    LaneBuffer<Lanes, Value, kLogisticInlineColumns * kLogisticInlineColumns> lower(P * P, Unfilled{});
+    LaneBuffer<Lanes, Value, kLogisticInlineColumns> diag(P, Unfilled{});
 
-    // A design entry of 0 adds nothing to an information entry: the weights are never negative,
+    // A design value of 0 adds nothing to an information entry: the weights are never negative,
     // so such a term is +0, and where a weight is NaN the intercept's entry is NaN already and
-    // with it the whole decomposition.
+    // with it the whole decomposition. So only the design's listed cells are summed.
+    std::size_t product = 0;
+    std::size_t entryIndex = 0;
     for (std::size_t s = 0; s < P; ++s) {
         for (std::size_t t = 0; t <= s; ++t) {
             Value entry{};
-            for (std::size_t cell = 0; cell < K; ++cell) {
-                if (X.at(cell, s) == 0.0 || X.at(cell, t) == 0.0) continue;
+            for (const std::size_t end = X.productEnds[entryIndex++]; product < end; ++product) {
+                const std::size_t cell = X.productCells[product];
                 entry += X.at(cell, s) * weights[cell] * X.at(cell, t);
             }
             info[s * P + t] = Lanes::select(aliased[s] | aliased[t], Value{}, entry);
