@@ -59,13 +59,13 @@ struct ScoreTest {
     typename Lanes::Value info;
 };
 
-/// Score and information of adding `indicator` (one 0/1 value per non-empty cell) to the model.
+/// Score and information of adding an indicator to the model, from its part `ortho_vect` that
+/// the model does not explain.
 template <class Lanes>
-ZOVEK_LANE_INLINE ScoreTest<Lanes> indicatorScoreTest(
-    const HouseholderProjection<Lanes>& projection, const typename Lanes::Value* indicator,
-    const typename Lanes::Value* weights, const typename Lanes::Value* residuals, std::size_t K) {
-    LaneBuffer<Lanes, typename Lanes::Value, kSmallCells> ortho_vect(K, typename Lanes::Value{});
-    projection.orthogonalPart(indicator, ortho_vect.data());
+ZOVEK_LANE_INLINE ScoreTest<Lanes> scoreTestOf(const typename Lanes::Value* ortho_vect,
+                                               const typename Lanes::Value* weights,
+                                               const typename Lanes::Value* residuals,
+                                               std::size_t K) {
     ScoreTest<Lanes> test;
     test.score = typename Lanes::Value{};
     test.info = typename Lanes::Value{};
@@ -74,6 +74,28 @@ ZOVEK_LANE_INLINE ScoreTest<Lanes> indicatorScoreTest(
         test.score += ortho_vect[s] * weights[s] * residuals[s];
     }
     return test;
+}
+
+/// Score and information of adding `indicator` (one 0/1 value per non-empty cell) to the model.
+template <class Lanes>
+ZOVEK_LANE_INLINE ScoreTest<Lanes> indicatorScoreTest(
+    const HouseholderProjection<Lanes>& projection, const typename Lanes::Value* indicator,
+    const typename Lanes::Value* weights, const typename Lanes::Value* residuals, std::size_t K) {
+    LaneBuffer<Lanes, typename Lanes::Value, kSmallCells> ortho_vect(K, Unfilled{});
+    projection.orthogonalPart(indicator, ortho_vect.data());
+    return scoreTestOf<Lanes>(ortho_vect.data(), weights, residuals, K);
+}
+
+/// `indicatorScoreTest` of the indicator of the non-empty cell `cell` alone.
+template <class Lanes>
+ZOVEK_LANE_INLINE ScoreTest<Lanes> cellScoreTest(const HouseholderProjection<Lanes>& projection,
+                                                 std::size_t cell,
+                                                 const typename Lanes::Value* weights,
+                                                 const typename Lanes::Value* residuals,
+                                                 std::size_t K) {
+    LaneBuffer<Lanes, typename Lanes::Value, kSmallCells> ortho_vect(K, Unfilled{});
+    projection.orthogonalPartOfRow(cell, ortho_vect.data());
+    return scoreTestOf<Lanes>(ortho_vect.data(), weights, residuals, K);
 }
 
 template <class Lanes>
@@ -118,15 +140,12 @@ ZOVEK_LANE_INLINE AdjustedTests<Lanes> adjustedTestsOfFit(
     tests.lower.assign(K, Mask{});
     LaneBuffer<Lanes, Value, kSmallCells> indicator_H(K, Value{});
     LaneBuffer<Lanes, Value, kSmallCells> indicator_L(K, Value{});
-    LaneBuffer<Lanes, Value, kSmallCells> cellIndicator(K, Value{});
     Mask occur_H{};
     Mask occur_L{};
     for (std::size_t l = 0; l < K; ++l) {
         if (cells.totals[l] < minGroupSize) continue;
-        cellIndicator[l] = Value{} + 1.0;
-        const ap::ScoreTest<Lanes> test = ap::indicatorScoreTest(
-            projection, cellIndicator.data(), weights_vect, residuals_vect.data(), K);
-        cellIndicator[l] = Value{};
+        const ap::ScoreTest<Lanes> test =
+            ap::cellScoreTest(projection, l, weights_vect, residuals_vect.data(), K);
         // Negated comparisons leave a cell without a defined test 'O'.
         const Value test_cell = test.score * test.score / test.info;
         const Mask significant = (test.info > ap::kNoInformation) & (test_cell >= criticalValue);

@@ -30,7 +30,7 @@ class HouseholderProjection {
         X_.assign(K_ * P_, 0.0);
         sqrtWeights_.assign(K_, Value{});
         R_mat_.assign(K_ * P_, Value{});
-        Q_mat_.assign(K_ * K_, Value{});
+        LaneBuffer<Lanes, Value, kSmallCells * kSmallCells> Q_mat_(K_ * K_, Value{});
         for (std::size_t s = 0; s < K_; ++s) {
             sqrtWeights_[s] = Lanes::sqrt(weights[s]);
             for (std::size_t t = 0; t < P_; ++t) {
@@ -85,20 +85,49 @@ class HouseholderProjection {
                 }
             }
         }
+
+        // The projections only ever take Q₁ᵀ √W: its entries once, and whether all are finite.
+        weightedQ_.assign(K_ * P_, Value{});
+        Mask infinite{};
+        const Mask every = Value{} == Value{};
+        for (std::size_t s = 0; s < K_; ++s) {
+            for (std::size_t i = 0; i < P_; ++i) {
+                const Value entry = Q_mat_[s * K_ + i] * sqrtWeights_[s];
+                weightedQ_[s * P_ + i] = entry;
+                infinite = infinite | Lanes::andNot(every, Lanes::finite(entry));
+            }
+        }
+        weightedQFinite_ = Lanes::none(infinite);
     }
 
     /// The part of `vect` (one value per design row) that the columns do not explain:
     /// vect − X β, β the weighted least-squares coefficients of `vect` on the columns.
     ZOVEK_LANE_INLINE void orthogonalPart(const Value* vect, Value* ortho_vect) const {
         // β = R⁻¹ Q₁ᵀ √W vect, Q₁ the first P columns of Q.
-        LaneBuffer<Lanes, Value, kLogisticInlineColumns> betaextra_vect(P_, Value{});
+        LaneBuffer<Lanes, Value, kLogisticInlineColumns> betaextra_vect(P_, Unfilled{});
         for (std::size_t i = 0; i < P_; ++i) {
             Value projected{};
-            for (std::size_t s = 0; s < K_; ++s) {
-                projected += Q_mat_[s * K_ + i] * sqrtWeights_[s] * vect[s];
-            }
+            for (std::size_t s = 0; s < K_; ++s) projected += weightedQ_[s * P_ + i] * vect[s];
             betaextra_vect[i] = projected;
         }
+        explainedPart(vect, betaextra_vect.data(), ortho_vect);
+    }
+
+    /// `orthogonalPart` of the indicator of design row `row`. Its sums of Q₁ᵀ √W e_row hold
+    /// one term that is not ±0 when every entry is finite: 0 + that term, the sum's own bits.
+    ZOVEK_LANE_INLINE void orthogonalPartOfRow(std::size_t row, Value* ortho_vect) const {
+        LaneBuffer<Lanes, Value, kSmallCells> indicator(K_, Value{});
+        indicator[row] = Value{} + 1.0;
+        if (!weightedQFinite_) return orthogonalPart(indicator.data(), ortho_vect);
+        LaneBuffer<Lanes, Value, kLogisticInlineColumns> betaextra_vect(P_, Unfilled{});
+        for (std::size_t i = 0; i < P_; ++i) betaextra_vect[i] = Value{} + weightedQ_[row * P_ + i];
+        explainedPart(indicator.data(), betaextra_vect.data(), ortho_vect);
+    }
+
+  private:
+    // Solves R β = `betaextra_vect` (Q₁ᵀ √W vect on entry) in place and writes vect − X β.
+    ZOVEK_LANE_INLINE void explainedPart(const Value* vect, Value* betaextra_vect,
+                                         Value* ortho_vect) const {
         for (std::size_t i = P_; i-- > 0;) {
             for (std::size_t k = i + 1; k < P_; ++k) {
                 betaextra_vect[i] -= R_mat_[i * P_ + k] * betaextra_vect[k];
@@ -112,13 +141,13 @@ class HouseholderProjection {
         }
     }
 
-  private:
     std::size_t K_;  // design rows (non-empty cells)
     std::size_t P_;  // design columns kept
     LaneBuffer<Lanes, double, kSmallCells * kLogisticInlineColumns> X_;  // kept columns
     LaneBuffer<Lanes, Value, kSmallCells> sqrtWeights_;
     LaneBuffer<Lanes, Value, kSmallCells * kLogisticInlineColumns> R_mat_;  // K × P
-    LaneBuffer<Lanes, Value, kSmallCells * kSmallCells> Q_mat_;             // K × K
+    LaneBuffer<Lanes, Value, kSmallCells * kLogisticInlineColumns> weightedQ_;  // Q₁ᵀ √W, K × P
+    bool weightedQFinite_ = true;
 };
 
 }  // namespace zovek

@@ -44,6 +44,17 @@ using LaneBuffer = typename Lanes::template Buffer<T, N>;
 /// Passes of the fit at most.
 constexpr unsigned kLogisticMaxPasses = 25;
 
+/// What the start of the fit takes from the lanes' tables alone: the linear predictor ln(A / U)
+/// of every cell, the entropy N ln N − A ln A − U ln U and each non-empty cell's term of the
+/// intercept-only deviance (`logistic_fit::nullCellTerm`).
+template <class Lanes>
+struct LogisticStart {
+    using Value = typename Lanes::Value;
+    Value linpred;
+    Value entropy;
+    LaneBuffer<Lanes, Value, kSmallCells> cellTerms;
+};
+
 /// The non-empty cells of the fitted tables of every lane, in the order of a `LogisticTable`:
 /// affected and unaffected counts and proportions per lane, the cell's subjects (the same in
 /// every lane) and the lane totals.
@@ -57,6 +68,8 @@ struct LogisticCells {
     const double* totals = nullptr;
     Value affected_amount;  ///< set by the maker, as every member
     Value unaffected_amount;
+    /// The start of the fit when the maker has it at hand (else null: the fit computes it).
+    const LogisticStart<Lanes>* start = nullptr;
 };
 
 /// Where the fit of every lane stands: after the fit, the values of each lane's last pass.
@@ -87,38 +100,90 @@ ZOVEK_LANE_INLINE typename Lanes::Value countTimesLog(typename Lanes::Value coun
     return Lanes::select(counted, count * Lanes::log(value, active & counted), Value{});
 }
 
-/// Deviance of the fitted values against the observed proportions.
+/// Deviance of the fitted values against the observed proportions. The logarithms of every
+/// cell are taken in one loop after all their arguments: between the library calls only that
+/// loop's state is live, not the cells' vectors.
 template <class Lanes>
 ZOVEK_LANE_INLINE typename Lanes::Value devianceOf(const LogisticCells<Lanes>& cells,
                                                                const typename Lanes::Value* fitted,
                                                                typename Lanes::Mask active) {
-    typename Lanes::Value sum{};
-    for (std::size_t s = 0; s < cells.K; ++s) {
-        const auto y = cells.succesfractions[s];
-        const auto mu = fitted[s];
-        sum += countTimesLog<Lanes>(cells.affected[s], y / mu, active) +
-               countTimesLog<Lanes>(cells.unaffected[s], (1.0 - y) / (1.0 - mu), active);
+    using Value = typename Lanes::Value;
+    using Mask = typename Lanes::Mask;
+    const std::size_t K = cells.K;
+    // Per cell the affected term's argument, then the unaffected term's.
+    LaneBuffer<Lanes, Value, 2 * kSmallCells> logs(2 * K, Unfilled{});
+    LaneBuffer<Lanes, Mask, 2 * kSmallCells> taken(2 * K, Unfilled{});
+    for (std::size_t s = 0; s < K; ++s) {
+        const Value y = cells.succesfractions[s];
+        const Value mu = fitted[s];
+        logs[2 * s] = y / mu;
+        logs[2 * s + 1] = (1.0 - y) / (1.0 - mu);
+        taken[2 * s] = active & (cells.affected[s] != 0.0);
+        taken[2 * s + 1] = active & (cells.unaffected[s] != 0.0);
+    }
+    for (std::size_t k = 0; k < 2 * K; ++k) logs[k] = Lanes::log(logs[k], taken[k]);
+    Value sum{};
+    for (std::size_t s = 0; s < K; ++s) {
+        const Value affected = cells.affected[s];
+        const Value unaffected = cells.unaffected[s];
+        sum += Lanes::select(affected != 0.0, affected * logs[2 * s], Value{}) +
+               Lanes::select(unaffected != 0.0, unaffected * logs[2 * s + 1], Value{});
     }
     return 2.0 * sum;
 }
 
-/// Deviance of the intercept-only model.
+/// A cell's term of the deviance of the intercept-only model: its counts against its
+/// proportion `y`.
+template <class Lanes>
+ZOVEK_LANE_INLINE typename Lanes::Value nullCellTerm(typename Lanes::Value affected,
+                                                     typename Lanes::Value unaffected,
+                                                     typename Lanes::Value y,
+                                                     typename Lanes::Mask active) {
+    return countTimesLog<Lanes>(affected, y, active) +
+           countTimesLog<Lanes>(unaffected, 1.0 - y, active);
+}
+
+/// N ln N − A ln A − U ln U of the totals A and U, N = A + U.
+template <class Lanes>
+ZOVEK_LANE_INLINE typename Lanes::Value totalsEntropy(typename Lanes::Value A,
+                                                      typename Lanes::Value U,
+                                                      typename Lanes::Mask active) {
+    const auto N = A + U;
+    return countTimesLog<Lanes>(N, N, active) - countTimesLog<Lanes>(A, A, active) -
+           countTimesLog<Lanes>(U, U, active);
+}
+
+/// Deviance of the intercept-only model, from the cell terms and the entropy of `start`.
 template <class Lanes>
 ZOVEK_LANE_INLINE typename Lanes::Value nullDeviance(const LogisticCells<Lanes>& cells,
-                                                                 typename Lanes::Mask active) {
+                                                     const LogisticStart<Lanes>& start) {
     typename Lanes::Value cellTerms{};
-    for (std::size_t s = 0; s < cells.K; ++s) {
-        const auto y = cells.succesfractions[s];
-        cellTerms += countTimesLog<Lanes>(cells.affected[s], y, active) +
-                     countTimesLog<Lanes>(cells.unaffected[s], 1.0 - y, active);
-    }
-    const auto A = cells.affected_amount;
-    const auto U = cells.unaffected_amount;
-    const auto N = A + U;
-    const auto entropy = countTimesLog<Lanes>(N, N, active) - countTimesLog<Lanes>(A, A, active) -
-                         countTimesLog<Lanes>(U, U, active);
-    return 2.0 * (entropy + cellTerms);
+    for (std::size_t s = 0; s < cells.K; ++s) cellTerms += start.cellTerms[s];
+    return 2.0 * (start.entropy + cellTerms);
 }
+
+}  // namespace logistic_fit
+
+/// The start of the fit of the tables in `cells`, computed for the lanes in `active`.
+template <class Lanes>
+ZOVEK_LANE_INLINE LogisticStart<Lanes> logisticStart(const LogisticCells<Lanes>& cells,
+                                                     typename Lanes::Mask active) {
+    using Value = typename Lanes::Value;
+    namespace lf = logistic_fit;
+    LogisticStart<Lanes> start;
+    const Value A = cells.affected_amount;
+    const Value U = cells.unaffected_amount;
+    start.linpred = Lanes::log(A / U, active);
+    start.entropy = lf::totalsEntropy<Lanes>(A, U, active);
+    start.cellTerms.assign(cells.K, Value{});
+    for (std::size_t s = 0; s < cells.K; ++s) {
+        start.cellTerms[s] = lf::nullCellTerm<Lanes>(cells.affected[s], cells.unaffected[s],
+                                                     cells.succesfractions[s], active);
+    }
+    return start;
+}
+
+namespace logistic_fit {
 
 /// One weighted least-squares step: the coefficients of the working values on the columns
 /// still in the model, by info = L D Lᵀ. Marks the columns found aliased in the lanes of
@@ -134,18 +199,21 @@ ZOVEK_LANE_INLINE void solveWeightedStep(const LogisticDesign& X,
     using Mask = typename Lanes::Mask;
     const std::size_t P = X.cols;
     const std::size_t K = X.rows;
-    LaneBuffer<Lanes, Value, kLogisticInlineColumns * kLogisticInlineColumns> info(P * P, Value{});
-    LaneBuffer<Lanes, Value, kLogisticInlineColumns * kLogisticInlineColumns> lower(P * P, Value{});
-    LaneBuffer<Lanes, Value, kLogisticInlineColumns> diag(P, Value{});
+    // Every entry that the steps below read is written first.
+    LaneBuffer<Lanes, Value, kLogisticInlineColumns * kLogisticInlineColumns> info(P * P, Unfilled{});
+    LaneBuffer<Lanes, Value, kLogisticInlineColumns * kLogisticInlineColumns> lower(P * P, Unfilled{});
+    LaneBuffer<Lanes, Value, kLogisticInlineColumns> diag(P, Unfilled{});
 
-    // A design entry of 0 adds nothing to an information entry: the weights are never negative,
+    // A design value of 0 adds nothing to an information entry: the weights are never negative,
     // so such a term is +0, and where a weight is NaN the intercept's entry is NaN already and
-    // with it the whole decomposition.
+    // with it the whole decomposition. So only the design's listed cells are summed.
+    std::size_t product = 0;
+    std::size_t entryIndex = 0;
     for (std::size_t s = 0; s < P; ++s) {
         for (std::size_t t = 0; t <= s; ++t) {
             Value entry{};
-            for (std::size_t cell = 0; cell < K; ++cell) {
-                if (X.at(cell, s) == 0.0 || X.at(cell, t) == 0.0) continue;
+            for (const std::size_t end = X.productEnds[entryIndex++]; product < end; ++product) {
+                const std::size_t cell = X.productCells[product];
                 entry += X.at(cell, s) * weights[cell] * X.at(cell, t);
             }
             info[s * P + t] = Lanes::select(aliased[s] | aliased[t], Value{}, entry);
@@ -220,12 +288,16 @@ ZOVEK_LANE_INLINE LogisticFitLanes<Lanes> fitLogisticLanes(
     fit.fitted_vect.assign(K, A / N);
     fit.weights_vect.assign(K, Value{});
     fit.aliased.assign(P, Mask{});
-    fit.linpred_vect.assign(K, Lanes::log(A / U, active));
+    const LogisticStart<Lanes> computed =
+        cells.start == nullptr ? logisticStart(cells, active) : LogisticStart<Lanes>{};
+    const LogisticStart<Lanes>& start = cells.start == nullptr ? computed : *cells.start;
+    fit.linpred_vect.assign(K, start.linpred);
     if (Lanes::none(active)) return fit;
     LaneBuffer<Lanes, Value, kSmallCells> working_vect(K, Value{});
+    LaneBuffer<Lanes, Value, kSmallCells> expMinusEta(K, Unfilled{});
     LaneBuffer<Lanes, Value, kLogisticInlineColumns> beta_vect(P, Value{});
 
-    Value devold = lf::nullDeviance(cells, active);
+    Value devold = lf::nullDeviance(cells, start);
     for (unsigned it = 0;;) {
         for (std::size_t s = 0; s < K; ++s) {
             const Value mu = fit.fitted_vect[s];
@@ -239,13 +311,18 @@ ZOVEK_LANE_INLINE LogisticFitLanes<Lanes> fitLogisticLanes(
         }
         lf::solveWeightedStep<Lanes>(design, fit.weights_vect.data(), working_vect.data(), active,
                                      fit.aliased.data(), beta_vect.data());
+        // e^(−η) of every cell in one loop after all the η, as the deviance takes its logarithms.
         for (std::size_t s = 0; s < K; ++s) {
             Value eta{};
             for (std::size_t t = 0; t < P; ++t) {
                 eta = Lanes::select(fit.aliased[t], eta, eta + design.at(s, t) * beta_vect[t]);
             }
             fit.linpred_vect[s] = Lanes::select(active, eta, fit.linpred_vect[s]);
-            const Value mu = 1.0 / (1.0 + Lanes::exp(-eta, active));
+            expMinusEta[s] = -eta;
+        }
+        for (std::size_t s = 0; s < K; ++s) expMinusEta[s] = Lanes::exp(expMinusEta[s], active);
+        for (std::size_t s = 0; s < K; ++s) {
+            const Value mu = 1.0 / (1.0 + expMinusEta[s]);
             fit.fitted_vect[s] = Lanes::select(active, mu, fit.fitted_vect[s]);
         }
         const Value dev = lf::devianceOf(cells, fit.fitted_vect.data(), active);

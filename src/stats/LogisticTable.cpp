@@ -41,6 +41,24 @@ LogisticTable makeLogisticTable(const BinaryCellCounts& cells) {
     return table;
 }
 
+namespace {
+
+// Lists the cells of every information entry of a design whose values are set.
+void listProducts(LogisticDesign& design) {
+    for (std::size_t s = 0; s < design.cols; ++s) {
+        for (std::size_t t = 0; t <= s; ++t) {
+            for (std::size_t cell = 0; cell < design.rows; ++cell) {
+                if (design.at(cell, s) != 0.0 && design.at(cell, t) != 0.0) {
+                    design.productCells.push_back(static_cast<std::uint16_t>(cell));
+                }
+            }
+            design.productEnds.push_back(static_cast<std::uint16_t>(design.productCells.size()));
+        }
+    }
+}
+
+}  // namespace
+
 LogisticDesign coDominantDesign(const LogisticTable& table, bool adjustSnp1, bool adjustSnp2) {
     LogisticDesign design;
     const std::size_t rowColumns = adjustSnp1 && table.rows > 0 ? table.rows - 1u : 0u;
@@ -54,6 +72,7 @@ LogisticDesign coDominantDesign(const LogisticTable& table, bool adjustSnp1, boo
         if (rowColumns > 0 && table.row_vect[s] > 0) row[table.row_vect[s]] = 1.0;
         if (colColumns > 0 && table.col_vect[s] > 0) row[rowColumns + table.col_vect[s]] = 1.0;
     }
+    listProducts(design);
     return design;
 }
 
@@ -69,6 +88,7 @@ LogisticDesign additiveDesign(const LogisticTable& table, bool adjustSnp1, bool 
         if (adjustSnp1) row[next++] = table.row_vect[s];
         if (adjustSnp2) row[next] = table.col_vect[s];
     }
+    listProducts(design);
     return design;
 }
 

@@ -33,11 +33,21 @@ struct LogisticTable {
 /// Removes the empty rows, then the empty columns, and lists the non-empty cells.
 LogisticTable makeLogisticTable(const BinaryCellCounts& cells);
 
+/// Entries of the lower triangle of the information matrix of the common designs.
+constexpr std::size_t kLogisticInlineProducts =
+    kLogisticInlineColumns * (kLogisticInlineColumns + 1) / 2;
+
 /// A design matrix: one row per non-empty cell of a `LogisticTable`, `cols` model columns.
 struct LogisticDesign {
     std::size_t rows = 0;
     std::size_t cols = 0;
     SmallBuffer<double, kSmallCells * kLogisticInlineColumns> values;
+    /// For the entries (s, t), t ≤ s, of the lower triangle of the information matrix, row by
+    /// row: the cells whose design values in both columns are non-zero, in increasing order,
+    /// those of entry e at productCells[productEnds[e − 1] .. productEnds[e]) (from 0 for the
+    /// first entry). The only cells that add to the entry: the weights are never negative.
+    SmallBuffer<std::uint16_t, kSmallCells * kLogisticInlineProducts> productCells;
+    SmallBuffer<std::uint16_t, kLogisticInlineProducts> productEnds;
 
     double at(std::size_t row, std::size_t col) const { return values[row * cols + col]; }
 };

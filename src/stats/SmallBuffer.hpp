@@ -16,6 +16,10 @@ constexpr std::size_t kSmallCells = 9;
 /// Coefficients of the common regression designs (five main effects and one indicator).
 constexpr std::size_t kSmallColumns = 6;
 
+/// Tag of a buffer whose elements the caller writes before it reads them: an `InlineBuffer`
+/// then leaves them unwritten.
+struct Unfilled {};
+
 /// A sequence of `T` that lives inside the object while it holds at most `InlineCapacity`
 /// elements.
 template <typename T, std::size_t InlineCapacity>
@@ -23,6 +27,7 @@ class SmallBuffer {
 public:
     SmallBuffer() = default;
     explicit SmallBuffer(std::size_t size, const T& value = T{}) { assign(size, value); }
+    SmallBuffer(std::size_t size, Unfilled) { assign(size, T{}); }
 
     void assign(std::size_t size, const T& value) {
         size_ = size;
@@ -72,6 +77,8 @@ public:
     ZOVEK_LANE_INLINE explicit InlineBuffer(std::size_t size, const T& value = T{}) {
         assign(size, value);
     }
+    ZOVEK_LANE_INLINE InlineBuffer(std::size_t size, Unfilled)
+        : size_(size < Capacity ? size : Capacity) {}
 
     ZOVEK_LANE_INLINE void assign(std::size_t size, const T& value) {
         size_ = size < Capacity ? size : Capacity;

@@ -272,12 +272,14 @@ TEST_F(BinaryBlockKernelTest, EveryLaneIsTheStatisticOfItsTraitVector) {
         bool foreignLanes;
     };
     // Subject counts around word and lane-group edges; dense and sparse missing genotypes;
-    // one status only; lanes whose totals are not those of the tables.
+    // one status only; lanes whose totals are not those of the tables, and (the last) whose
+    // affected counts in one cell lie further apart than the fits' starts keep at hand.
     const std::vector<Shape> shapes = {
         {1, 1, 0.0, 0.5, false},      {7, 3, 0.2, 0.5, false},    {63, 64, 0.0, 0.4, false},
         {64, 9, 0.01, 0.3, false},    {65, 17, 0.05, 0.5, false}, {130, 64, 0.01, 0.2, false},
         {200, 33, 0.3, 0.6, true},    {257, 8, 0.0, 1.0, false},  {300, 5, 0.1, 0.0, false},
         {513, 64, 0.02, 0.45, false}, {1000, 40, 0.5, 0.5, true}, {150, 64, 1.0, 0.5, false},
+        {1500, 12, 0.0, 0.05, true},
     };
     std::mt19937_64 rng(20240611);
     std::size_t compared = 0;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BinaryTestCells.hpp"
@@ -15,6 +16,7 @@
 #include "stats/BinaryAdjustedPair.hpp"
 #include "stats/BinaryEpistasis.hpp"
 #include "stats/BinaryTestStat.hpp"
+#include "stats/HouseholderProjection.hpp"
 #include "stats/LogisticFit.hpp"
 #include "stats/LogisticTable.hpp"
 #include "stats/engine/binary/BinaryBlockKernel.hpp"
@@ -148,6 +150,49 @@ TEST(BinaryLaneFits, EachLaneStopsAtItsOwnPassWithTheBitsOfItsOwnFit) {
         }
     }
     EXPECT_TRUE(passesDiffered);
+}
+
+// The projection of one cell's indicator against that of the indicator vector itself, bit for
+// bit, on weights that make the weighted factor's entries ordinary, zero, tiny, or not finite
+// (where the single-row sum must fall back on the full one).
+TEST(BinaryLaneFits, ProjectionOfOneCellIsThatOfItsIndicator) {
+    const LogisticTable table = makeLogisticTable(makeTestCells(
+        3, 3, {{40, 20}, {30, 15}, {5, 5}, {30, 20}, {25, 10}, {6, 4}, {8, 2}, {4, 3}, {1, 2}}));
+    const double nan = std::nan("");
+    const double infinity = HUGE_VAL;
+    const std::vector<std::pair<const char*, std::vector<double>>> weightCases = {
+        {"ordinary", {13.3, 11.25, 2.5, 12.0, 7.14, 2.4, 1.6, 1.71, 0.67}},
+        {"a zero weight", {13.3, 0.0, 2.5, 12.0, 7.14, 2.4, 1.6, 1.71, 0.67}},
+        {"tiny weights", {1e-300, 11.25, 2.5, 1e-160, 7.14, 2.4, 1.6, 1.71, 5e-324}},
+        {"a NaN weight", {13.3, 11.25, 2.5, 12.0, nan, 2.4, 1.6, 1.71, 0.67}},
+        {"an infinite weight", {13.3, 11.25, infinity, 12.0, 7.14, 2.4, 1.6, 1.71, 0.67}},
+    };
+    for (const AdjustOption adjust : {AdjustOption::CoDominant, AdjustOption::Additive}) {
+        for (const auto& [adjustFirst, adjustSecond] :
+             std::vector<std::pair<bool, bool>>{{true, true}, {true, false}, {false, true}}) {
+            const LogisticDesign design = adjustmentDesign(table, adjust, adjustFirst, adjustSecond);
+            std::vector<std::uint16_t> columns(design.cols);
+            for (std::size_t t = 0; t < design.cols; ++t) columns[t] = std::uint16_t(t);
+            for (const auto& [name, weights] : weightCases) {
+                const HouseholderProjection<ScalarLanes> projection(design, columns.data(),
+                                                                    columns.size(), weights.data());
+                for (std::size_t row = 0; row < design.rows; ++row) {
+                    std::vector<double> indicator(design.rows, 0.0), full(design.rows),
+                        single(design.rows);
+                    indicator[row] = 1.0;
+                    projection.orthogonalPart(indicator.data(), full.data());
+                    projection.orthogonalPartOfRow(row, single.data());
+                    for (std::size_t s = 0; s < design.rows; ++s) {
+                        // Every NaN is the same to the tests that read these values.
+                        if (std::isnan(full[s]) && std::isnan(single[s])) continue;
+                        ASSERT_TRUE(sameBits(full[s], single[s]))
+                            << name << ", design of " << design.cols << " columns, row " << row
+                            << ", entry " << s << ": " << full[s] << " against " << single[s];
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(BinaryLaneFits, AdjustedTestsOfTwoLanesAreThoseOfEachTable) {
