@@ -11,6 +11,7 @@
 #include "stats/BinaryChiSquare.hpp"
 #include "stats/BinaryEpistasis.hpp"
 #include "stats/LogisticTable.hpp"
+#include "stats/engine/LibraryMath.hpp"
 
 namespace zovek {
 namespace {
