@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -14,11 +13,7 @@
 namespace zovek {
 namespace {
 
-std::uint64_t bitsOf(double x) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 std::vector<double> probes() {
     const double inf = std::numeric_limits<double>::infinity();
@@ -37,8 +32,8 @@ std::vector<double> probes() {
 TEST(LibraryMath, ExpAndLogHaveTheBitsOfTheStandardFunctions) {
     const LibraryMath& math = libraryMath();
     for (const double x : probes()) {
-        EXPECT_EQ(bitsOf(math.exp(x)), bitsOf(std::exp(x))) << "exp of " << x;
-        EXPECT_EQ(bitsOf(math.log(x)), bitsOf(std::log(x))) << "log of " << x;
+        EXPECT_TRUE(sameBits(math.exp(x), std::exp(x))) << "exp of " << x;
+        EXPECT_TRUE(sameBits(math.log(x), std::log(x))) << "log of " << x;
     }
 }
 
