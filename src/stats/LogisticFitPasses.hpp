@@ -29,9 +29,16 @@ struct ScalarLanes {
     static bool any(bool mask) { return mask; }
     static bool none(bool mask) { return !mask; }
     static bool andNot(bool mask, bool without) { return mask && !without; }
-    /// `std::exp` and `std::log` of the lanes in `active` (the others are left as they are).
-    static double exp(double x, bool active) { return active ? std::exp(x) : x; }
+    /// `std::log` of the lanes in `active` (the others are left as they are).
     static double log(double x, bool active) { return active ? std::log(x) : x; }
+    /// `std::exp` of values[k], k < n, in the lanes of `active`, in place.
+    static void expOfEach(double* values, bool active, std::size_t n) {
+        for (std::size_t k = 0; active && k < n; ++k) values[k] = std::exp(values[k]);
+    }
+    /// `std::log` of values[k], k < n, in the lanes of taken[k], in place.
+    static void logOfEach(double* values, const std::uint8_t* taken, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k) values[k] = log(values[k], taken[k] != 0);
+    }
     static double sqrt(double x) { return std::sqrt(x); }
     static double abs(double x) { return std::fabs(x); }
     static bool finite(double x) { return std::isfinite(x); }
@@ -121,7 +128,7 @@ ZOVEK_LANE_INLINE typename Lanes::Value devianceOf(const LogisticCells<Lanes>& c
         taken[2 * s] = active & (cells.affected[s] != 0.0);
         taken[2 * s + 1] = active & (cells.unaffected[s] != 0.0);
     }
-    for (std::size_t k = 0; k < 2 * K; ++k) logs[k] = Lanes::log(logs[k], taken[k]);
+    Lanes::logOfEach(logs.data(), taken.data(), 2 * K);
     Value sum{};
     for (std::size_t s = 0; s < K; ++s) {
         const Value affected = cells.affected[s];
@@ -320,7 +327,7 @@ ZOVEK_LANE_INLINE LogisticFitLanes<Lanes> fitLogisticLanes(
             fit.linpred_vect[s] = Lanes::select(active, eta, fit.linpred_vect[s]);
             expMinusEta[s] = -eta;
         }
-        for (std::size_t s = 0; s < K; ++s) expMinusEta[s] = Lanes::exp(expMinusEta[s], active);
+        Lanes::expOfEach(expMinusEta.data(), active, K);
         for (std::size_t s = 0; s < K; ++s) {
             const Value mu = 1.0 / (1.0 + expMinusEta[s]);
             fit.fitted_vect[s] = Lanes::select(active, mu, fit.fitted_vect[s]);

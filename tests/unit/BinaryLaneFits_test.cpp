@@ -40,13 +40,19 @@ struct TwoLanes {
     static bool any(PairMask mask) { return mask[0] != 0 || mask[1] != 0; }
     static bool none(PairMask mask) { return !any(mask); }
     static PairMask andNot(PairMask mask, PairMask without) { return mask & ~without; }
-    static Pair exp(Pair x, PairMask active) {
-        for (int k = 0; k < 2; ++k) x[k] = active[k] ? std::exp(x[k]) : x[k];
-        return x;
-    }
     static Pair log(Pair x, PairMask active) {
         for (int k = 0; k < 2; ++k) x[k] = active[k] ? std::log(x[k]) : x[k];
         return x;
+    }
+    static void expOfEach(Pair* values, PairMask active, std::size_t n) {
+        for (std::size_t s = 0; s < n; ++s) {
+            for (int k = 0; k < 2; ++k) {
+                if (active[k] != 0) values[s][k] = std::exp(values[s][k]);
+            }
+        }
+    }
+    static void logOfEach(Pair* values, const PairMask* taken, std::size_t n) {
+        for (std::size_t s = 0; s < n; ++s) values[s] = log(values[s], taken[s]);
     }
     static Pair sqrt(Pair x) { return Pair{std::sqrt(x[0]), std::sqrt(x[1])}; }
     static Pair abs(Pair x) { return Pair{std::fabs(x[0]), std::fabs(x[1])}; }

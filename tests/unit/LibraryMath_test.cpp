@@ -17,10 +17,26 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 std::vector<double> probes() {
     const double inf = std::numeric_limits<double>::infinity();
-    std::vector<double> values = {0.0,     -0.0,   1.0,    -1.0,   0.5,     2.0,
-                                  709.78,  709.79, -745.1, -745.2, 1e-310,  -1e-310,
-                                  1e308,   -1e308, inf,    -inf,   std::numeric_limits<double>::quiet_NaN(),
-                                  std::numeric_limits<double>::denorm_min(), 1.0 - 1e-16, 1.0 + 2e-16};
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.0,
+                                  0.5,
+                                  2.0,
+                                  709.78,
+                                  709.79,
+                                  -745.1,
+                                  -745.2,
+                                  1e-310,
+                                  -1e-310,
+                                  1e308,
+                                  -1e308,
+                                  inf,
+                                  -inf,
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::denorm_min(),
+                                  1.0 - 1e-16,
+                                  1.0 + 2e-16};
     // A sweep of magnitudes from 1e-12 to 1e12 of both signs, steps not aligned to any grid.
     for (double x = 1e-12; x < 1e12; x *= 1.0137) {
         values.push_back(x);
