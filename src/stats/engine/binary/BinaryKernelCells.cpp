@@ -91,7 +91,68 @@ bool moreBitsThan(std::uint64_t bits, std::size_t limit) {
     return bits != 0;
 }
 
+// Bit `subject` of a subject mask.
+std::size_t bitAt(const std::uint64_t* bits, std::uint32_t subject) {
+    return static_cast<std::size_t>((bits[subject / 64] >> (subject % 64)) & 1);
+}
+
+// The code of `marker` at `subject` when it is one of the first `inner` codes, else `inner`
+// (the last code, or a missing genotype); without a branch, as the codes follow no pattern.
+std::size_t innerCodeAt(const PackedGenotypes& genotypes, std::uint64_t marker, std::size_t inner,
+                        std::uint32_t subject) {
+    std::size_t code = inner;
+    for (std::size_t r = 0; r < inner; ++r) {
+        code -=
+            (inner - r) * bitAt(genotypes.codeBits(marker, static_cast<std::uint16_t>(r)), subject);
+    }
+    return code;
+}
+
+// The missing-mask kinds of a pair (in the order of the layout: missing at `j` by the codes of
+// `i`, missing at `i` by the codes of `j`, missing at both) from the markers' lists of missing
+// subjects: each subject of a kind is added to the lanes and to its kind's subjects. The list of
+// `j` gives the first kinds and the last; that of `i` the others, less the subjects of both.
+void addListedMissing(const PackedGenotypes& genotypes, std::uint64_t i, std::uint64_t j,
+                      const MissingSubjectLists& lists, std::size_t innerRows,
+                      std::size_t innerCols, LaneSubjectAdder& adder, std::uint64_t* subjects) {
+    const bool missingFirst = lists.begin(i) != lists.end(i);
+    const std::size_t firstKinds = lists.begin(j) != lists.end(j) ? innerRows : 0;
+    const std::size_t bothKind = firstKinds + (missingFirst ? innerCols : 0);
+    const std::uint64_t* const firstMissing = genotypes.missingBits(i);
+    const std::uint64_t* const secondMissing = genotypes.missingBits(j);
+    for (const std::uint32_t* s = lists.begin(j); s != lists.end(j); ++s) {
+        const std::size_t code = innerCodeAt(genotypes, i, innerRows, *s);
+        const std::size_t both = bitAt(firstMissing, *s);
+        if (code == innerRows && both == 0) continue;
+        const std::size_t kind = both != 0 ? bothKind : code;
+        adder.add(kind, *s);
+        ++subjects[kind];
+    }
+    for (const std::uint32_t* s = lists.begin(i); s != lists.end(i); ++s) {
+        const std::size_t code = innerCodeAt(genotypes, j, innerCols, *s);
+        if (code == innerCols || bitAt(secondMissing, *s) != 0) continue;
+        adder.add(firstKinds + code, *s);
+        ++subjects[firstKinds + code];
+    }
+}
+
 }  // namespace
+
+MissingSubjectLists::MissingSubjectLists(const PackedGenotypes& genotypes)
+    : begin_(genotypes.markers() + 1, 0), listed_(genotypes.markers(), false) {
+    for (std::uint64_t i = 0; i < genotypes.markers(); ++i) {
+        begin_[i] = subjects_.size();
+        if (!genotypes.covers(i) || genotypes.missingCount(i) > genotypes.words()) continue;
+        listed_[i] = true;
+        const std::uint64_t* const missing = genotypes.missingBits(i);
+        for (std::size_t w = 0; w < genotypes.words(); ++w) {
+            for (std::uint64_t bits = missing[w]; bits != 0; bits &= bits - 1) {
+                subjects_.push_back(static_cast<std::uint32_t>(w * 64 + __builtin_ctzll(bits)));
+            }
+        }
+    }
+    begin_[genotypes.markers()] = subjects_.size();
+}
 
 BinaryCellCounts BinaryLaneCells::laneCounts(std::size_t lane) const {
     BinaryCellCounts counts(rows, cols, affected_amount[lane], unaffected_amount[lane]);
@@ -118,7 +179,8 @@ void countMarkerLanes(const BinaryCountingSource& source, const BinaryTraitBlock
 
 void countPairLanes(const BinaryCountingSource& source, const BinaryTraitBlock& block,
                     std::uint64_t i, std::uint64_t j, std::uint64_t affected_amount,
-                    std::uint64_t unaffected_amount, BinaryLaneCells& cells) {
+                    std::uint64_t unaffected_amount, BinaryLaneCells& cells,
+                    const MissingSubjectLists* lists) {
     const PackedGenotypes& genotypes = *source.genotypes;
     cells.rows = genotypes.dimension(i);
     cells.cols = genotypes.dimension(j);
@@ -153,7 +215,13 @@ void countPairLanes(const BinaryCountingSource& source, const BinaryTraitBlock& 
     const std::size_t missingKinds = (missingSecond ? innerRows : 0) +
                                      (missingFirst ? innerCols : 0) +
                                      (missingFirst && missingSecond ? 1 : 0);
-    if (missingKinds > 0) {
+    if (missingKinds > 0 && lists != nullptr && lists->listed(i) && lists->listed(j)) {
+        const std::size_t start = missingSecond ? at.rowMissing : at.colMissing;
+        LaneSubjectAdder adder(source.set, block, counted.lanes + start * kStride);
+        addListedMissing(genotypes, i, j, *lists, innerRows, innerCols, adder,
+                         counted.subjects + start);
+        adder.finish();
+    } else if (missingKinds > 0) {
         const std::size_t start = missingSecond ? at.rowMissing : at.colMissing;
         LaneMaskCounter counter(source.set, block, missingKinds, counted.lanes + start * kStride,
                                 counted.subjects + start);
