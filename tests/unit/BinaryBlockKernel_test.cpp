@@ -380,13 +380,12 @@ TEST_F(BinaryBlockKernelTest, SparseAndDenseMissingWordsAreCountedExactly) {
         std::size_t lanes;
         std::size_t denseEvery;  // every so many words half the genotypes are missing
         unsigned sparseOneIn;    // in the other words, one genotype in so many is missing
-        bool completeSecond;     // the second marker misses no genotype
+        std::size_t complete;    // this marker misses no genotype (3: every marker may)
     };
-    const std::vector<Case> cases = {{64 * 150 + 9, 24, 5, 25, false},
-                                     {64 * 20 + 63, 64, 3, 25, false},
-                                     {64 * 9, 7, 0, 25, false},
-                                     {64 * 90 + 33, 36, 0, 120, false},
-                                     {64 * 40, 64, 0, 70, true}};
+    const std::vector<Case> cases = {{64 * 150 + 9, 24, 5, 25, 3}, {64 * 20 + 63, 64, 3, 25, 3},
+                                     {64 * 9, 7, 0, 25, 3},        {64 * 90 + 33, 36, 0, 120, 3},
+                                     {64 * 40, 64, 0, 70, 1},      {64 * 40 + 5, 64, 0, 90, 0},
+                                     {64 * 12, 9, 0, 100, 2},      {64 * 30 + 1, 40, 0, 150, 0}};
     std::mt19937_64 rng(31);
     for (const Case& c : cases) {
         KernelData data = makeData(rng, c.subjects, c.lanes, 0.0, 0.4, false);
@@ -394,7 +393,7 @@ TEST_F(BinaryBlockKernelTest, SparseAndDenseMissingWordsAreCountedExactly) {
         for (const auto& view : tables.snp_matrix) {
             GenotypeColumn column(view.begin(), view.end());
             for (std::size_t w = 0; w * 64 < c.subjects; ++w) {
-                if (c.completeSecond && columns.size() == 1) break;
+                if (columns.size() == c.complete) break;
                 const bool dense = c.denseEvery > 0 && w % c.denseEvery == c.denseEvery - 1;
                 for (std::size_t s = w * 64; s < std::min(c.subjects, w * 64 + 64); ++s) {
                     if (dense ? rng() % 2 == 0 : rng() % c.sparseOneIn == 0) {
