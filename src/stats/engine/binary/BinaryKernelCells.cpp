@@ -188,8 +188,8 @@ void completeSide(const MissingSide& side, const std::uint64_t* missingLanes,
 
 // The missing-mask kinds of a pair (in the order of the layout: missing at `j` by the codes of
 // `i`, missing at `i` by the codes of `j`, missing at both) from the markers' lists of missing
-// subjects and their lane margins; `lanes` and `subjects` are the layout's from its first
-// missing-mask kind on, `spare` the first of two more kinds after the layout's, for the last
+// subjects and their lane margins; `lanes` (zero) and `subjects` are the layout's from its
+// first missing-mask kind on, `spare` the first of two more kinds after the layout's, for the last
 // codes.
 void countListedMissing(InstructionSet set, const BinaryTraitBlock& block,
                         const PackedGenotypes& genotypes, std::uint64_t i, std::uint64_t j,
@@ -204,7 +204,7 @@ void countListedMissing(InstructionSet set, const BinaryTraitBlock& block,
         missingFirst && missingSecond ? kinds - 1 : LaneSubjectAdder::kDiscarded;
     const MissingSide rows(genotypes, lists, j, i, innerRows, 0, spare);
     const MissingSide cols(genotypes, lists, i, j, innerCols, colKind, spare + 1);
-    std::fill(lanes, lanes + (spare + 2) * kStride, 0);
+    std::fill(lanes + spare * kStride, lanes + (spare + 2) * kStride, 0);
     std::uint64_t counts[LaneSubjectAdder::kDiscarded + 1] = {};
     LaneSubjectAdder adder(set, block, lanes);
     addSide(genotypes, rows, bothKind, adder, counts);
