@@ -17,8 +17,8 @@
 #include "app/RunSettings.hpp"
 #include "app/ZovekError.hpp"
 #include "stats/BinaryCellCounts.hpp"
-#include "stats/engine/binary/BinaryKernelCells.hpp"
 #include "stats/BinaryTestStat.hpp"
+#include "stats/engine/binary/BinaryKernelCells.hpp"
 
 namespace zovek {
 namespace {
@@ -149,8 +149,8 @@ std::vector<Variant> variants() {
         {"epistasis likelihood ratio",
          classical(MainModeOption::TraditionalMode, HypothesisOption::Epistasis,
                    TestTypeOption::LikelihoodRatio)},
-        {"epistasis score", classical(MainModeOption::TraditionalMode,
-                                      HypothesisOption::Epistasis, TestTypeOption::Score)},
+        {"epistasis score", classical(MainModeOption::TraditionalMode, HypothesisOption::Epistasis,
+                                      TestTypeOption::Score)},
         {"ranking H-VS-L target 0.1", hlo(ranking, AnalysisOption::HVsL, 0.1, 10, 0.1)},
         {"MULTI-MODE defaults",
          classical(MainModeOption::MultiMode, HypothesisOption::Unset, TestTypeOption::Unset)},
@@ -371,14 +371,21 @@ TEST_F(BinaryBlockKernelTest, LongRunsOfFullWordsAreCountedExactly) {
 
 // Missing genotypes sparse in most words (a subject or two, added one by one, more of them than
 // one buffer holds) and dense in others (counted as whole words), at either marker or both of a
-// pair: the counted cells and every variant's values on every instruction-set version.
+// pair, or rare enough for the markers' lists of missing subjects (a marker of the pair perhaps
+// without any): the counted cells, from the words and from the lists, and every variant's values
+// on every instruction-set version.
 TEST_F(BinaryBlockKernelTest, SparseAndDenseMissingWordsAreCountedExactly) {
     struct Case {
         std::size_t subjects;
         std::size_t lanes;
         std::size_t denseEvery;  // every so many words half the genotypes are missing
+        unsigned sparseOneIn;    // in the other words, one genotype in so many is missing
+        std::size_t complete;    // this marker misses no genotype (3: every marker may)
     };
-    const std::vector<Case> cases = {{64 * 150 + 9, 24, 5}, {64 * 20 + 63, 64, 3}, {64 * 9, 7, 0}};
+    const std::vector<Case> cases = {{64 * 150 + 9, 24, 5, 25, 3}, {64 * 20 + 63, 64, 3, 25, 3},
+                                     {64 * 9, 7, 0, 25, 3},        {64 * 90 + 33, 36, 0, 120, 3},
+                                     {64 * 40, 64, 0, 70, 1},      {64 * 40 + 5, 64, 0, 90, 0},
+                                     {64 * 12, 9, 0, 100, 2},      {64 * 30 + 1, 40, 0, 150, 0}};
     std::mt19937_64 rng(31);
     for (const Case& c : cases) {
         KernelData data = makeData(rng, c.subjects, c.lanes, 0.0, 0.4, false);
@@ -386,38 +393,48 @@ TEST_F(BinaryBlockKernelTest, SparseAndDenseMissingWordsAreCountedExactly) {
         for (const auto& view : tables.snp_matrix) {
             GenotypeColumn column(view.begin(), view.end());
             for (std::size_t w = 0; w * 64 < c.subjects; ++w) {
+                if (columns.size() == c.complete) break;
                 const bool dense = c.denseEvery > 0 && w % c.denseEvery == c.denseEvery - 1;
                 for (std::size_t s = w * 64; s < std::min(c.subjects, w * 64 + 64); ++s) {
-                    if (dense ? rng() % 2 == 0 : rng() % 25 == 0) column[s] = kMissingGenotype;
+                    if (dense ? rng() % 2 == 0 : rng() % c.sparseOneIn == 0) {
+                        column[s] = kMissingGenotype;
+                    }
                 }
             }
             columns.push_back(column);
         }
         tables.snp_matrix = columns;
         const BinaryTraitBlock block = makeBlock(data);
+        const PackedGenotypes genotypes(tables);
+        const MissingSubjectLists lists(genotypes);
+        const bool listed = c.denseEvery == 0 && c.sparseOneIn > 64;
+        for (std::uint64_t i = 0; i < 3; ++i) ASSERT_EQ(lists.listed(i), listed) << i;
         for (const InstructionSet set : supportedInstructionSets()) {
-            const PackedGenotypes genotypes(tables);
             const BinaryCountingSource source{&genotypes, set, newBinaryKernelStamp()};
             for (std::uint64_t i = 0; i < 3; ++i) {
                 for (std::uint64_t j = 0; j < 3; ++j) {
-                    BinaryLaneCells cells;
-                    countPairLanes(source, block, i, j, tables.affected_amount,
-                                   tables.unaffected_amount, cells);
-                    for (std::size_t lane = 0; lane < c.lanes; ++lane) {
-                        const BinaryCellCounts expected = countBinaryCells(
-                            data.lanes[lane], tables.snp_matrix[i], tables.snp_matrix[j],
-                            tables.dimension_vect[i], tables.dimension_vect[j],
-                            tables.affected_amount, tables.unaffected_amount);
-                        const BinaryCellCounts counted = cells.laneCounts(lane);
-                        ASSERT_EQ(counted.affected_amount, expected.affected_amount);
-                        ASSERT_EQ(counted.unaffected_amount, expected.unaffected_amount);
-                        for (std::size_t cell = 0; cell < expected.cellCount(); ++cell) {
-                            ASSERT_EQ(counted.affected_subjects[cell],
-                                      expected.affected_subjects[cell])
-                                << instructionSetName(set) << " pair " << i << "," << j << " lane "
-                                << lane << " cell " << cell;
-                            ASSERT_EQ(counted.unaffected_subjects[cell],
-                                      expected.unaffected_subjects[cell]);
+                    for (const MissingSubjectLists* from :
+                         {static_cast<const MissingSubjectLists*>(nullptr), &lists}) {
+                        BinaryLaneCells cells;
+                        countPairLanes(source, block, i, j, tables.affected_amount,
+                                       tables.unaffected_amount, cells, from);
+                        for (std::size_t lane = 0; lane < c.lanes; ++lane) {
+                            const BinaryCellCounts expected = countBinaryCells(
+                                data.lanes[lane], tables.snp_matrix[i], tables.snp_matrix[j],
+                                tables.dimension_vect[i], tables.dimension_vect[j],
+                                tables.affected_amount, tables.unaffected_amount);
+                            const BinaryCellCounts counted = cells.laneCounts(lane);
+                            ASSERT_EQ(counted.affected_amount, expected.affected_amount);
+                            ASSERT_EQ(counted.unaffected_amount, expected.unaffected_amount);
+                            for (std::size_t cell = 0; cell < expected.cellCount(); ++cell) {
+                                ASSERT_EQ(counted.affected_subjects[cell],
+                                          expected.affected_subjects[cell])
+                                    << instructionSetName(set) << " pair " << i << "," << j
+                                    << " lane " << lane << " cell " << cell
+                                    << (from ? " listed" : "");
+                                ASSERT_EQ(counted.unaffected_subjects[cell],
+                                          expected.unaffected_subjects[cell]);
+                            }
                         }
                     }
                 }

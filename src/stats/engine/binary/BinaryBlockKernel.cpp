@@ -7,18 +7,18 @@
 
 #include "app/RunSettings.hpp"
 #include "app/ZovekError.hpp"
-#include "stats/engine/binary/BinaryKernelCells.hpp"
-#include "stats/engine/binary/BinaryKernelOneCell.hpp"
-#include "stats/engine/binary/BinaryWideCounts.hpp"
-#include "stats/engine/binary/BinaryKernelTableLanes.hpp"
 #include "stats/BinaryTestStat.hpp"
 #include "stats/CriticalValues.hpp"
+#include "stats/engine/binary/BinaryKernelOneCell.hpp"
+#include "stats/engine/binary/BinaryKernelTableLanes.hpp"
+#include "stats/engine/binary/BinaryWideCounts.hpp"
 
 namespace zovek {
 
 BinaryBlockKernel::BinaryBlockKernel(const InputTables& tables, InstructionSet set)
     : tables_(tables),
       genotypes_(tables),
+      missing_(genotypes_),
       wide_(tables, genotypes_),
       set_(set),
       stamp_(newBinaryKernelStamp()),
@@ -66,7 +66,7 @@ void BinaryBlockKernel::evaluate(const BinaryTraitBlock& block, Statistic statis
     if (statistic == Statistic::Marker) {
         countMarkerLanes(source, block, i, affected_amount_, unaffected_amount_, cells);
     } else {
-        countPairLanes(source, block, i, j, affected_amount_, unaffected_amount_, cells);
+        countPairLanes(source, block, i, j, affected_amount_, unaffected_amount_, cells, &missing_);
     }
 
     // Lanes left to the statistic's own "from cells" entry point: those the evaluation of all

@@ -8,10 +8,11 @@
 #include "app/InputTables.hpp"
 #include "stats/BinaryCellCounts.hpp"
 #include "stats/engine/InstructionSet.hpp"
-#include "stats/engine/binary/BinaryKernelTableLanes.hpp"
-#include "stats/engine/binary/BinaryTraitBlock.hpp"
 #include "stats/engine/PackedGenotypes.hpp"
 #include "stats/engine/WideCells.hpp"
+#include "stats/engine/binary/BinaryKernelCells.hpp"
+#include "stats/engine/binary/BinaryKernelTableLanes.hpp"
+#include "stats/engine/binary/BinaryTraitBlock.hpp"
 
 namespace zovek {
 
@@ -58,6 +59,7 @@ class BinaryBlockKernel {
 
     const InputTables& tables_;
     PackedGenotypes genotypes_;
+    MissingSubjectLists missing_;
     WideMarkers wide_;
     InstructionSet set_;
     std::uint64_t stamp_;

@@ -12,9 +12,10 @@ namespace {
 constexpr std::size_t kStride = BinaryLaneCells::kStride;
 constexpr std::size_t kMaxCounted = 9;  // 2 × 2 inner cells and 5 missing-mask kinds
 
-// Lane counts ([kind * kStride + lane]) and subject counts of the kinds of a layout.
+// Lane counts ([kind * kStride + lane]) and subject counts of the kinds of a layout, with room
+// for the two kinds of the last codes that counting from the lists may add.
 struct CountedMasks {
-    std::uint64_t lanes[kMaxCounted * kStride];
+    std::uint64_t lanes[(kMaxCounted + 2) * kStride];
     std::uint64_t subjects[kMaxCounted];
 };
 
@@ -91,7 +92,148 @@ bool moreBitsThan(std::uint64_t bits, std::size_t limit) {
     return bits != 0;
 }
 
+// Bit `subject` of a subject mask.
+std::size_t bitAt(const std::uint64_t* bits, std::uint32_t subject) {
+    return static_cast<std::size_t>((bits[subject / 64] >> (subject % 64)) & 1);
+}
+
+// The code of `marker` at `subject` when it is one of the first `inner` codes, else `inner`
+// (the last code, or a missing genotype); without a branch, as the codes follow no pattern.
+std::size_t innerCodeAt(const PackedGenotypes& genotypes, std::uint64_t marker, std::size_t inner,
+                        std::uint32_t subject) {
+    std::size_t code = inner;
+    for (std::size_t r = 0; r < inner; ++r) {
+        code -=
+            (inner - r) * bitAt(genotypes.codeBits(marker, static_cast<std::uint16_t>(r)), subject);
+    }
+    return code;
+}
+
+// The subjects missing at one marker of a pair that are known at the other, as kinds by the
+// other marker's codes (its first `inner` codes, from `firstKind` on). The code most frequent at
+// the other marker is not counted but completed from the lane margins of the missing subjects;
+// when that is not the last code, the last one is counted in a kind of its own (`lastKind`).
+struct MissingSide {
+    const std::uint32_t* begin;
+    const std::uint32_t* end;
+    std::uint64_t other;
+    std::size_t inner;
+    std::size_t firstKind;
+    std::size_t completed;  ///< the code completed from the margins
+    std::size_t kindOfCode[PackedGenotypes::kMaxCodes];
+
+    MissingSide(const PackedGenotypes& genotypes, const MissingSubjectLists& lists,
+                std::uint64_t missing, std::uint64_t other, std::size_t inner,
+                std::size_t firstKind, std::size_t lastKind)
+        : begin(lists.begin(missing)),
+          end(lists.end(missing)),
+          other(other),
+          inner(inner),
+          firstKind(firstKind),
+          completed(inner) {
+        std::uint64_t last = genotypes.subjects() - genotypes.missingCount(other);
+        for (std::size_t c = 0; c < inner; ++c) {
+            last -= genotypes.codeCount(other, static_cast<std::uint16_t>(c));
+        }
+        std::uint64_t most = last;
+        for (std::size_t c = 0; c < inner; ++c) {
+            const std::uint64_t count = genotypes.codeCount(other, static_cast<std::uint16_t>(c));
+            if (count > most) {
+                most = count;
+                completed = c;
+            }
+        }
+        for (std::size_t c = 0; c < inner; ++c) kindOfCode[c] = firstKind + c;
+        kindOfCode[inner] = lastKind;
+        kindOfCode[completed] = LaneSubjectAdder::kDiscarded;
+    }
+};
+
+// Adds the subjects of a side by the other marker's codes; those missing at both go to
+// `bothKind` (the discarded kind when the other side adds them).
+void addSide(const PackedGenotypes& genotypes, const MissingSide& side, std::size_t bothKind,
+             LaneSubjectAdder& adder, std::uint64_t* subjects) {
+    const std::uint64_t* const otherMissing = genotypes.missingBits(side.other);
+    for (const std::uint32_t* s = side.begin; s != side.end; ++s) {
+        const std::size_t code = innerCodeAt(genotypes, side.other, side.inner, *s);
+        const std::size_t kind = bitAt(otherMissing, *s) != 0 ? bothKind : side.kindOfCode[code];
+        adder.add(kind, *s);
+        ++subjects[kind];
+    }
+}
+
+// The completed code of a side: the lane counts of the subjects missing at its marker less
+// those of every other kind of them.
+void completeSide(const MissingSide& side, const std::uint64_t* missingLanes,
+                  std::uint64_t missingSubjects, std::size_t bothKind, std::size_t lastKind,
+                  std::size_t laneStride, std::uint64_t* lanes, std::uint64_t* subjects) {
+    if (side.completed == side.inner || side.begin == side.end) return;
+    std::size_t others[PackedGenotypes::kMaxCodes + 1];
+    std::size_t count = 0;
+    for (std::size_t c = 0; c < side.inner; ++c) {
+        if (c != side.completed) others[count++] = side.firstKind + c;
+    }
+    others[count++] = lastKind;
+    if (bothKind != LaneSubjectAdder::kDiscarded) others[count++] = bothKind;
+    const std::size_t target = side.firstKind + side.completed;
+    std::uint64_t* const out = lanes + target * kStride;
+    for (std::size_t lane = 0; lane < laneStride; ++lane) out[lane] = missingLanes[lane];
+    subjects[target] = missingSubjects;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint64_t* const from = lanes + others[k] * kStride;
+        for (std::size_t lane = 0; lane < laneStride; ++lane) out[lane] -= from[lane];
+        subjects[target] -= subjects[others[k]];
+    }
+}
+
+// The missing-mask kinds of a pair (in the order of the layout: missing at `j` by the codes of
+// `i`, missing at `i` by the codes of `j`, missing at both) from the markers' lists of missing
+// subjects and their lane margins; `lanes` (zero) and `subjects` are the layout's from its
+// first missing-mask kind on, `spare` the first of two more kinds after the layout's, for the last
+// codes.
+void countListedMissing(InstructionSet set, const BinaryTraitBlock& block,
+                        const PackedGenotypes& genotypes, std::uint64_t i, std::uint64_t j,
+                        const MissingSubjectLists& lists, const MarkerLaneMargins& firstLanes,
+                        const MarkerLaneMargins& secondLanes, std::size_t innerRows,
+                        std::size_t innerCols, std::size_t kinds, std::size_t spare,
+                        std::uint64_t* lanes, std::uint64_t* subjects) {
+    const bool missingFirst = lists.begin(i) != lists.end(i);
+    const bool missingSecond = lists.begin(j) != lists.end(j);
+    const std::size_t colKind = missingSecond ? innerRows : 0;
+    const std::size_t bothKind =
+        missingFirst && missingSecond ? kinds - 1 : LaneSubjectAdder::kDiscarded;
+    const MissingSide rows(genotypes, lists, j, i, innerRows, 0, spare);
+    const MissingSide cols(genotypes, lists, i, j, innerCols, colKind, spare + 1);
+    std::fill(lanes + spare * kStride, lanes + (spare + 2) * kStride, 0);
+    std::uint64_t counts[LaneSubjectAdder::kDiscarded + 1] = {};
+    LaneSubjectAdder adder(set, block, lanes);
+    addSide(genotypes, rows, bothKind, adder, counts);
+    addSide(genotypes, cols, LaneSubjectAdder::kDiscarded, adder, counts);
+    adder.finish();
+    completeSide(rows, secondLanes.missing, genotypes.missingCount(j), bothKind, spare,
+                 block.laneStride(), lanes, counts);
+    completeSide(cols, firstLanes.missing, genotypes.missingCount(i), bothKind, spare + 1,
+                 block.laneStride(), lanes, counts);
+    std::copy(counts, counts + kinds, subjects);
+}
+
 }  // namespace
+
+MissingSubjectLists::MissingSubjectLists(const PackedGenotypes& genotypes)
+    : begin_(genotypes.markers() + 1, 0), listed_(genotypes.markers(), false) {
+    for (std::uint64_t i = 0; i < genotypes.markers(); ++i) {
+        begin_[i] = subjects_.size();
+        if (!genotypes.covers(i) || genotypes.missingCount(i) > genotypes.words()) continue;
+        listed_[i] = true;
+        const std::uint64_t* const missing = genotypes.missingBits(i);
+        for (std::size_t w = 0; w < genotypes.words(); ++w) {
+            for (std::uint64_t bits = missing[w]; bits != 0; bits &= bits - 1) {
+                subjects_.push_back(static_cast<std::uint32_t>(w * 64 + __builtin_ctzll(bits)));
+            }
+        }
+    }
+    begin_[genotypes.markers()] = subjects_.size();
+}
 
 BinaryCellCounts BinaryLaneCells::laneCounts(std::size_t lane) const {
     BinaryCellCounts counts(rows, cols, affected_amount[lane], unaffected_amount[lane]);
@@ -118,7 +260,8 @@ void countMarkerLanes(const BinaryCountingSource& source, const BinaryTraitBlock
 
 void countPairLanes(const BinaryCountingSource& source, const BinaryTraitBlock& block,
                     std::uint64_t i, std::uint64_t j, std::uint64_t affected_amount,
-                    std::uint64_t unaffected_amount, BinaryLaneCells& cells) {
+                    std::uint64_t unaffected_amount, BinaryLaneCells& cells,
+                    const MissingSubjectLists* lists) {
     const PackedGenotypes& genotypes = *source.genotypes;
     cells.rows = genotypes.dimension(i);
     cells.cols = genotypes.dimension(j);
@@ -153,7 +296,13 @@ void countPairLanes(const BinaryCountingSource& source, const BinaryTraitBlock& 
     const std::size_t missingKinds = (missingSecond ? innerRows : 0) +
                                      (missingFirst ? innerCols : 0) +
                                      (missingFirst && missingSecond ? 1 : 0);
-    if (missingKinds > 0) {
+    if (missingKinds > 0 && lists != nullptr && lists->listed(i) && lists->listed(j)) {
+        const std::size_t start = missingSecond ? at.rowMissing : at.colMissing;
+        const auto margins = laneMargins(source, block, i, j);
+        countListedMissing(source.set, block, genotypes, i, j, *lists, *margins.first,
+                           *margins.second, innerRows, innerCols, missingKinds, at.rows - start,
+                           counted.lanes + start * kStride, counted.subjects + start);
+    } else if (missingKinds > 0) {
         const std::size_t start = missingSecond ? at.rowMissing : at.colMissing;
         LaneMaskCounter counter(source.set, block, missingKinds, counted.lanes + start * kStride,
                                 counted.subjects + start);

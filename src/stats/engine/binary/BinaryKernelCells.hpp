@@ -5,11 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "stats/BinaryCellCounts.hpp"
+#include "stats/SmallBuffer.hpp"
 #include "stats/engine/binary/BinaryKernelMargins.hpp"
 #include "stats/engine/binary/BinaryTraitBlock.hpp"
-#include "stats/SmallBuffer.hpp"
 
 namespace zovek {
 
@@ -44,15 +45,35 @@ struct OccupiedCells {
     explicit OccupiedCells(const BinaryLaneCells& cells);
 };
 
+/// The subjects missing a genotype, in increasing order, of each marker with at most one such
+/// subject per subject word on average: a pair of such markers merges its two short lists
+/// instead of reading every word of both missing masks. Built once per run.
+class MissingSubjectLists {
+  public:
+    explicit MissingSubjectLists(const PackedGenotypes& genotypes);
+
+    /// Whether marker `i` has a list (a covered marker with few missing genotypes).
+    bool listed(std::uint64_t i) const { return listed_[i]; }
+    const std::uint32_t* begin(std::uint64_t i) const { return subjects_.data() + begin_[i]; }
+    const std::uint32_t* end(std::uint64_t i) const { return subjects_.data() + begin_[i + 1]; }
+
+  private:
+    std::vector<std::uint32_t> subjects_;
+    std::vector<std::size_t> begin_;  ///< marker i's subjects from begin_[i] to begin_[i + 1]
+    std::vector<bool> listed_;
+};
+
 /// Counts the cells of marker `i`; `affected_amount` and `unaffected_amount` are the totals of
 /// the input tables, the same for every lane.
 void countMarkerLanes(const BinaryCountingSource& source, const BinaryTraitBlock& block,
                       std::uint64_t i, std::uint64_t affected_amount,
                       std::uint64_t unaffected_amount, BinaryLaneCells& cells);
 
-/// Counts the cells of the pair (`i`, `j`), rows by the codes of `i`.
+/// Counts the cells of the pair (`i`, `j`), rows by the codes of `i`. With `lists` holding both
+/// markers, their missing subjects come from the lists; the counts are the same either way.
 void countPairLanes(const BinaryCountingSource& source, const BinaryTraitBlock& block,
                     std::uint64_t i, std::uint64_t j, std::uint64_t affected_amount,
-                    std::uint64_t unaffected_amount, BinaryLaneCells& cells);
+                    std::uint64_t unaffected_amount, BinaryLaneCells& cells,
+                    const MissingSubjectLists* lists = nullptr);
 
 }  // namespace zovek

@@ -275,8 +275,8 @@ __attribute__((target(ZOVEK_AVX512_FEATURES))) void addSubjectsAvx512(const Bina
 
 void LaneSubjectAdder::flush(std::size_t kind) {
     const std::size_t entries = entries_[kind];
-    if (entries == 0) return;
     entries_[kind] = 0;
+    if (entries == 0 || kind == kDiscarded) return;
     std::uint64_t* counts = laneCounts_ + kind * kStride;
     switch (set_) {
         case InstructionSet::Portable:

@@ -55,6 +55,10 @@ class LaneMaskCounter {
 /// the words.
 class LaneSubjectAdder {
   public:
+    /// Kinds below this are added; subjects of this kind are dropped, so that a caller may pick
+    /// the kinds without a branch and send there the subjects it does not count.
+    static constexpr std::size_t kDiscarded = kMaxMaskKinds + 2;
+
     LaneSubjectAdder(InstructionSet set, const BinaryTraitBlock& block, std::uint64_t* laneCounts)
         : set_(set), block_(block), laneCounts_(laneCounts) {}
     LaneSubjectAdder(const LaneSubjectAdder&) = delete;
@@ -65,7 +69,7 @@ class LaneSubjectAdder {
         subjects_[kind][entries_[kind]++] = subject;
     }
     void finish() {
-        for (std::size_t kind = 0; kind < kMaxMaskKinds; ++kind) flush(kind);
+        for (std::size_t kind = 0; kind <= kDiscarded; ++kind) flush(kind);
     }
 
   private:
@@ -75,8 +79,8 @@ class LaneSubjectAdder {
     InstructionSet set_;
     const BinaryTraitBlock& block_;
     std::uint64_t* laneCounts_;
-    std::size_t entries_[kMaxMaskKinds] = {};
-    std::uint32_t subjects_[kMaxMaskKinds][kChunk];
+    std::size_t entries_[kDiscarded + 1] = {};
+    std::uint32_t subjects_[kDiscarded + 1][kChunk];
 };
 
 }  // namespace zovek
