@@ -7,13 +7,13 @@
 
 #include "app/RunSettings.hpp"
 #include "app/ZovekError.hpp"
-#include "stats/ContinuousTestStat.hpp"
-#include "stats/GroupObject.hpp"
-#include "stats/engine/LaneKernelSupport.hpp"
 #include "stats/engine/continuous/ContinuousKernelFits.hpp"
 #include "stats/engine/continuous/ContinuousKernelOneCell.hpp"
 #include "stats/engine/continuous/ContinuousKernelOneCellAbove.hpp"
 #include "stats/engine/continuous/ContinuousLanePasses.hpp"
+#include "stats/ContinuousTestStat.hpp"
+#include "stats/GroupObject.hpp"
+#include "stats/engine/LaneKernelSupport.hpp"
 
 namespace zovek {
 namespace {
@@ -55,8 +55,8 @@ KernelScratch& kernelScratch() {
 }
 
 /// Cell c of `lane` as the statistic summarises it.
-GroupObject laneCell(const lanes::ContinuousLaneCells& summaries, std::size_t c, std::size_t stride,
-                     std::size_t lane) {
+GroupObject laneCell(const lanes::ContinuousLaneCells& summaries, std::size_t c,
+                     std::size_t stride, std::size_t lane) {
     const std::size_t k = c * stride + lane;
     return GroupObject{summaries.cells.n[c], summaries.sum[k], summaries.average[k],
                        summaries.varnum[k]};
@@ -130,8 +130,8 @@ void ContinuousBlockKernel::evaluate(const ContinuousTraitBlock& block, const Ce
 
     const std::size_t stride = block.rows().stride();
     // Under the one-cell approach the labelling and contrast of all lanes run together.
-    const ContinuousLaneSummaries lanes{bits.count,        block.lanes(), stride,
-                                        summaries.cells.n, summaries.sum, summaries.average,
+    const ContinuousLaneSummaries lanes{bits.count,         block.lanes(),     stride,
+                                        summaries.cells.n,  summaries.sum,     summaries.average,
                                         summaries.varnum};
     if (!evaluation.adjusted && oneCellRun() && continuousOneCellLanesExact(lanes)) {
         continuousOneCellStatisticOfLanes(set_, lanes, oneCellOptionsOfRun(), out);
@@ -176,7 +176,8 @@ void ContinuousBlockKernel::dispatch(const ContinuousTraitBlock& block, std::uin
                                      std::uint64_t j, const Evaluation& evaluation,
                                      Statistic statistic, double* out) const {
     if (genotypes_.covers(i) && genotypes_.covers(j)) {
-        evaluate(block, evaluation.pair ? genotypes_.pairCells(i, j) : genotypes_.markerCells(i),
+        evaluate(block,
+                 evaluation.pair ? genotypes_.pairCells(i, j) : genotypes_.markerCells(i),
                  evaluation, statistic, out);
         return;
     }
@@ -212,8 +213,8 @@ void ContinuousBlockKernel::pair(const ContinuousTraitBlock& block, std::uint64_
 
 void ContinuousBlockKernel::pairAbove(const ContinuousTraitBlock& block, std::uint64_t i,
                                       std::uint64_t j, const double* floor, double* out) const {
-    if (genotypes_.covers(i) && genotypes_.covers(j) && oneCellRun() && !settings.unequalVarParam &&
-        block.subjects() == genotypes_.subjects() &&
+    if (genotypes_.covers(i) && genotypes_.covers(j) && oneCellRun() &&
+        !settings.unequalVarParam && block.subjects() == genotypes_.subjects() &&
         continuousOneCellAbove(set_, block, pairTables_.table(genotypes_, set_, block, i, j),
                                oneCellOptionsOfRun(), floor, out)) {
         return;

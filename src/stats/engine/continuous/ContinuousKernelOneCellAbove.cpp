@@ -88,28 +88,28 @@ struct OnePass {
 };
 
 /// The exact summaries of every cell over the lanes [first, end), `end` a whole number of
-/// vectors from `first` (or past the last lane walked): the sums and means unless `sumsKnown`,
-/// then the squared deviations.
+/// vectors from `first` (or past the last lane walked): the sums and means of the non-empty
+/// cells of `sums` (the others are known), then the squared deviations of every cell.
 struct ExactPass {
     template <class Lanes>
     ZOVEK_ALWAYS_INLINE static void run(const LaneRows& rows, const std::size_t& first,
-                                        const std::size_t& end, const bool& sumsKnown,
+                                        const std::size_t& end, const lanes::CellRows& sums,
                                         lanes::ContinuousLaneCells& out) {
         const std::size_t stride = rows.stride();
         const std::size_t last = std::min(end, walkedLanes<Lanes>(rows));
         const lanes::CellRows& cells = out.cells;
-        if (!sumsKnown) {
-            for (std::size_t c = 0; c < cells.count; ++c) {
-                std::fill(out.sum + c * stride + first, out.sum + c * stride + last, 0.0);
-            }
-            const lanes::SumPass<Lanes> sums{rows, stride, 1, out.sum};
-            lanes::walkCells<Lanes::kWalks, Lanes::kWidth, false>(cells, 0, cells.count, first,
-                                                                  last, 1, sums);
-            for (std::size_t c = 0; c < cells.count; ++c) {
-                const std::uint32_t n = cells.n[c];
-                for (std::size_t k = c * stride + first; k < c * stride + last; ++k) {
-                    out.average[k] = n != 0 ? out.sum[k] / static_cast<double>(n) : 0.0;
-                }
+        for (std::size_t c = 0; c < sums.count; ++c) {
+            if (sums.n[c] == 0) continue;
+            std::fill(out.sum + c * stride + first, out.sum + c * stride + last, 0.0);
+        }
+        const lanes::SumPass<Lanes> sumPass{rows, stride, 1, out.sum};
+        lanes::walkCells<Lanes::kWalks, Lanes::kWidth, false>(sums, 0, sums.count, first, last, 1,
+                                                              sumPass);
+        for (std::size_t c = 0; c < sums.count; ++c) {
+            const std::uint32_t n = sums.n[c];
+            if (n == 0) continue;
+            for (std::size_t k = c * stride + first; k < c * stride + last; ++k) {
+                out.average[k] = out.sum[k] / static_cast<double>(n);
             }
         }
         for (std::size_t c = 0; c < cells.count; ++c) {
@@ -130,15 +130,6 @@ struct ListCells {
     }
 };
 
-std::uint32_t subjectsOf(const std::uint64_t* first, const std::uint64_t* second,
-                         std::size_t words) {
-    std::uint32_t n = 0;
-    for (std::size_t w = 0; w < words; ++w) {
-        n += static_cast<std::uint32_t>(__builtin_popcountll(first[w] & second[w]));
-    }
-    return n;
-}
-
 /// The statistic's cells of `table`, row after row.
 CellBits statisticCells(const PairTable& table) {
     CellBits bits;
@@ -155,11 +146,10 @@ CellBits statisticCells(const PairTable& table) {
 
 /// With margins: every cell outside the largest row and column (of the statistic's codes) is
 /// read, the missing genotypes' row and column included; without: every cell of the statistic.
-TableLayout layOut(const PairTable& table, const std::uint32_t* n) {
+TableLayout layOut(const PairTable& table) {
     TableLayout layout;
-    const bool margins = table.rowMargins != nullptr && table.columnMargins != nullptr;
     layout.readBits.words = table.words;
-    if (!margins) {
+    if (table.rowMargins == nullptr || table.columnMargins == nullptr) {
         layout.rows = table.dim1;
         layout.columns = table.dim2;
         layout.largestRow = kMarginCodes;  // none
@@ -167,23 +157,11 @@ TableLayout layOut(const PairTable& table, const std::uint32_t* n) {
     } else {
         layout.rows = table.dim1 + (table.rowBits[table.dim1] != nullptr ? 1 : 0);
         layout.columns = table.dim2 + (table.columnBits[table.dim2] != nullptr ? 1 : 0);
-        std::uint32_t largest = 0;
-        for (std::size_t a = 0; a < table.dim1; ++a) {
-            std::uint32_t inRow = 0;
-            for (std::size_t b = 0; b < table.dim2; ++b) inRow += n[a * table.dim2 + b];
-            if (a == 0 || inRow > largest) {
-                largest = inRow;
-                layout.largestRow = a;
-            }
-        }
-        for (std::size_t b = 0; b < table.dim2; ++b) {
-            std::uint32_t inColumn = 0;
-            for (std::size_t a = 0; a < table.dim1; ++a) inColumn += n[a * table.dim2 + b];
-            if (b == 0 || inColumn > largest) {
-                largest = inColumn;
-                layout.largestColumn = b;
-            }
-        }
+        layout.largestRow = static_cast<std::size_t>(
+            std::max_element(table.rowCounts, table.rowCounts + table.dim1) - table.rowCounts);
+        layout.largestColumn = static_cast<std::size_t>(
+            std::max_element(table.columnCounts, table.columnCounts + table.dim2) -
+            table.columnCounts);
     }
     for (std::size_t a = 0; a < layout.rows; ++a) {
         for (std::size_t b = 0; b < layout.columns; ++b) {
@@ -200,57 +178,86 @@ TableLayout layOut(const PairTable& table, const std::uint32_t* n) {
     return layout;
 }
 
-/// out[l] = from[l] less, in turn, the read cells `cells` of every lane (sums, then squares).
-void subtractCells(const double* fromSum, const double* fromSquares, const int* cells,
-                   std::size_t count, const OnePassCells& read, std::size_t stride, double* sum,
-                   double* squares) {
-    std::copy(fromSum, fromSum + stride, sum);
-    std::copy(fromSquares, fromSquares + stride, squares);
-    for (std::size_t k = 0; k < count; ++k) {
-        const double* s = read.sum + static_cast<std::size_t>(cells[k]) * stride;
-        const double* q = read.squares + static_cast<std::size_t>(cells[k]) * stride;
-        for (std::size_t l = 0; l < stride; ++l) {
-            sum[l] = sum[l] - s[l];
-            squares[l] = squares[l] - q[l];
-        }
-    }
-}
+/// out = from less, lane by lane and in turn, each of `count` summaries at `cells[k]` (sums, then
+/// squares), and the subjects likewise.
+struct Subtraction {
+    const double* sum[kMarginCodes];
+    const double* squares[kMarginCodes];
+    std::uint32_t n[kMarginCodes];
+    std::size_t count = 0;
 
-/// The summaries of every statistic cell in the scratch: the cells read copied, the others from
-/// the margins. Returns the derived cells as bits.
+    void add(const double* s, const double* q, std::uint32_t subjects) {
+        sum[count] = s;
+        squares[count] = q;
+        n[count++] = subjects;
+    }
+    std::uint32_t run(const double* fromSum, const double* fromSquares, std::uint32_t from,
+                      std::size_t stride, double* outSum, double* outSquares) const {
+        std::copy(fromSum, fromSum + stride, outSum);
+        std::copy(fromSquares, fromSquares + stride, outSquares);
+        for (std::size_t k = 0; k < count; ++k) {
+            for (std::size_t l = 0; l < stride; ++l) {
+                outSum[l] = outSum[l] - sum[k][l];
+                outSquares[l] = outSquares[l] - squares[k][l];
+            }
+            from -= n[k];
+        }
+        return from;
+    }
+};
+
+/// The summaries and sizes of every statistic cell in the scratch and `n`: the cells read
+/// copied, the others from the margins. Returns the derived cells as bits.
 std::uint32_t assembleCells(const PairTable& table, const TableLayout& layout, std::size_t stride,
-                            Scratch& scratch) {
+                            Scratch& scratch, std::uint32_t* n) {
     const OnePassCells& read = scratch.read;
     const std::size_t R = layout.largestRow;
     const std::size_t C = layout.largestColumn;
+    const auto readSum = [&](std::size_t a, std::size_t b) {
+        return read.sum + static_cast<std::size_t>(layout.read[a][b]) * stride;
+    };
+    const auto readSquares = [&](std::size_t a, std::size_t b) {
+        return read.squares + static_cast<std::size_t>(layout.read[a][b]) * stride;
+    };
+    const auto readN = [&](std::size_t a, std::size_t b) {
+        return read.cells.n[layout.read[a][b]];
+    };
+    if (R == kMarginCodes) {
+        const std::size_t used = table.dim1 * table.dim2 * stride;
+        std::copy(read.sum, read.sum + used, scratch.sum);
+        std::copy(read.average, read.average + used, scratch.average);
+        std::copy(read.squares, read.squares + used, scratch.squares);
+        std::copy(read.cells.n, read.cells.n + table.dim1 * table.dim2, n);
+        return 0;
+    }
     const double* rowSum = table.rowMargins;
     const double* rowSquares = table.rowMargins + kMarginCodes * stride;
     const double* columnSum = table.columnMargins;
     const double* columnSquares = table.columnMargins + kMarginCodes * stride;
-    std::uint32_t derived = 0;
-    int list[kMarginCodes];
     // The cells of the largest row but the corner: a column less its cells read.
-    for (std::size_t b = 0; b < layout.columns && R < kMarginCodes; ++b) {
+    std::uint32_t edgeN[kMarginCodes] = {};
+    for (std::size_t b = 0; b < layout.columns; ++b) {
         if (b == C) continue;
-        std::size_t count = 0;
+        Subtraction column;
         for (std::size_t a = 0; a < layout.rows; ++a) {
-            if (a != R) list[count++] = layout.read[a][b];
+            if (a != R) column.add(readSum(a, b), readSquares(a, b), readN(a, b));
         }
-        subtractCells(columnSum + b * stride, columnSquares + b * stride, list, count, read, stride,
-                      scratch.edgeSum + b * stride, scratch.edgeSquares + b * stride);
+        edgeN[b] =
+            column.run(columnSum + b * stride, columnSquares + b * stride, table.columnCounts[b],
+                       stride, scratch.edgeSum + b * stride, scratch.edgeSquares + b * stride);
     }
+    std::uint32_t derived = 0;
     for (std::size_t a = 0; a < table.dim1; ++a) {
         for (std::size_t b = 0; b < table.dim2; ++b) {
             const std::size_t c = a * table.dim2 + b;
             double* sum = scratch.sum + c * stride;
             double* squares = scratch.squares + c * stride;
-            const int k = layout.read[a][b];
-            if (k != TableLayout::kDerived) {
-                const std::size_t at = static_cast<std::size_t>(k) * stride;
-                std::copy(read.sum + at, read.sum + at + stride, sum);
-                std::copy(read.average + at, read.average + at + stride,
-                          scratch.average + c * stride);
-                std::copy(read.squares + at, read.squares + at + stride, squares);
+            if (layout.read[a][b] != TableLayout::kDerived) {
+                std::copy(readSum(a, b), readSum(a, b) + stride, sum);
+                std::copy(readSquares(a, b), readSquares(a, b) + stride, squares);
+                const double* average = read.average + (readSum(a, b) - read.sum);
+                std::copy(average, average + stride, scratch.average + c * stride);
+                n[c] = readN(a, b);
                 continue;
             }
             derived |= std::uint32_t{1} << c;
@@ -258,25 +265,58 @@ std::uint32_t assembleCells(const PairTable& table, const TableLayout& layout, s
                 std::copy(scratch.edgeSum + b * stride, scratch.edgeSum + (b + 1) * stride, sum);
                 std::copy(scratch.edgeSquares + b * stride, scratch.edgeSquares + (b + 1) * stride,
                           squares);
+                n[c] = edgeN[b];
                 continue;
             }
             // A row less its other cells: those read, or for the corner those derived.
-            std::copy(rowSum + a * stride, rowSum + (a + 1) * stride, sum);
-            std::copy(rowSquares + a * stride, rowSquares + (a + 1) * stride, squares);
+            Subtraction row;
             for (std::size_t other = 0; other < layout.columns; ++other) {
                 if (other == C) continue;
-                const double* s = a == R ? scratch.edgeSum + other * stride
-                                         : read.sum + layout.read[a][other] * stride;
-                const double* q = a == R ? scratch.edgeSquares + other * stride
-                                         : read.squares + layout.read[a][other] * stride;
-                for (std::size_t l = 0; l < stride; ++l) {
-                    sum[l] = sum[l] - s[l];
-                    squares[l] = squares[l] - q[l];
+                if (a == R) {
+                    row.add(scratch.edgeSum + other * stride, scratch.edgeSquares + other * stride,
+                            edgeN[other]);
+                } else {
+                    row.add(readSum(a, other), readSquares(a, other), readN(a, other));
                 }
             }
+            n[c] = row.run(rowSum + a * stride, rowSquares + a * stride, table.rowCounts[a], stride,
+                           sum, squares);
         }
     }
     return derived;
+}
+
+/// The exact computation's lists of every statistic cell: those read from the one pass, the
+/// derived ones listed now into `buffer`; `sums` the same with the cells read left empty (their
+/// sums are known).
+void listExactCells(InstructionSet set, const LaneRows& rows, const PairTable& table,
+                    const TableLayout& layout, const lanes::CellRows& read, std::uint32_t derived,
+                    std::uint32_t* buffer, lanes::CellRows& all, lanes::CellRows& sums) {
+    const CellBits cells = statisticCells(table);
+    CellBits derivedBits;
+    derivedBits.words = cells.words;
+    std::size_t at[kMaxBlockCells] = {};
+    for (std::size_t c = 0; c < cells.count; ++c) {
+        if ((derived >> c & 1U) == 0) continue;
+        at[c] = derivedBits.count++;
+        derivedBits.first[at[c]] = cells.first[c];
+        derivedBits.second[at[c]] = cells.second[c];
+    }
+    lanes::CellRows listed;
+    lanes::runVersion<ListCells>(set, rows, derivedBits, buffer, listed);
+    all = lanes::CellRows{};
+    all.count = cells.count;
+    for (std::size_t c = 0; c < cells.count; ++c) {
+        const bool isDerived = (derived >> c & 1U) != 0;
+        const int k = layout.read[c / table.dim2][c % table.dim2];
+        all.offsets[c] = isDerived ? listed.offsets[at[c]] : read.offsets[k];
+        all.n[c] = isDerived ? listed.n[at[c]] : read.n[k];
+        all.largestFirst[c] = static_cast<std::uint8_t>(c);
+    }
+    sums = all;
+    for (std::size_t c = 0; c < cells.count; ++c) {
+        if ((derived >> c & 1U) == 0) sums.n[c] = 0;
+    }
 }
 
 }  // namespace
@@ -311,32 +351,21 @@ void continuousMarkerMargins(InstructionSet set, const ContinuousTraitBlock& blo
 bool continuousOneCellAbove(InstructionSet set, const ContinuousTraitBlock& block,
                             const PairTable& table, const ContinuousOneCellOptions& options,
                             const double* floor, double* out, ScreenTally* tally) {
-    const CellBits all = statisticCells(table);
-    std::uint32_t n[kMaxBlockCells] = {};
-    for (std::size_t c = 0; c < all.count; ++c) {
-        n[c] = subjectsOf(all.first[c], all.second[c], all.words);
-    }
     const std::size_t stride = block.rows().stride();
     const std::size_t lanes = block.lanes();
+    const std::size_t count = table.dim1 * table.dim2;
     Scratch& scratch = scratchOfThisThread();
-    const ContinuousLaneSummaries cells{all.count,   lanes,           stride, n,
-                                        scratch.sum, scratch.average, nullptr};
-    if (!continuousOneCellLanesExact(cells)) return false;
-
-    const TableLayout layout = layOut(table, n);
+    const TableLayout layout = layOut(table);
     scratch.rows.resize(block.subjects() + lanes::kCellListSlack);
     const double shift = block.shift();
     std::uint32_t* buffer = scratch.rows.data();
     lanes::runVersion<OnePass>(set, block.rows(), layout.readBits, shift, buffer, scratch.read);
-    const std::uint32_t derived =
-        layout.largestRow < kMarginCodes ? assembleCells(table, layout, stride, scratch) : 0;
-    if (derived == 0) {
-        // Every cell read, in the statistic's order.
-        const std::size_t used = all.count * stride;
-        std::copy(scratch.read.sum, scratch.read.sum + used, scratch.sum);
-        std::copy(scratch.read.average, scratch.read.average + used, scratch.average);
-        std::copy(scratch.read.squares, scratch.read.squares + used, scratch.squares);
-    }
+    std::uint32_t n[kMaxBlockCells] = {};
+    const std::uint32_t derived = assembleCells(table, layout, stride, scratch, n);
+    const ContinuousLaneSummaries cells{count,       lanes,           stride, n,
+                                        scratch.sum, scratch.average, nullptr};
+    if (!continuousOneCellLanesExact(cells)) return false;
+
     const double* scale = derived != 0 ? table.rowMargins + 2 * kMarginCodes * stride : nullptr;
     const ContinuousOnePassCells pass{cells,
                                       scratch.squares,
@@ -352,28 +381,31 @@ bool continuousOneCellAbove(InstructionSet set, const ContinuousTraitBlock& bloc
     std::size_t exactLanes = 0;
     bool listed = false;
     lanes::ContinuousLaneCells& summaries = scratch.exact;
+    lanes::CellRows sums;
     for (std::size_t first = 0; first < lanes; first += width) {
         const std::size_t end = std::min(first + width, lanes);
         const std::uint64_t groupBits = ((std::uint64_t{1} << (end - first)) - 1) << first;
         if ((exact & groupBits) == 0) continue;
         if (!listed) {
+            // The sums and means of the cells read are exact already.
             listed = true;
-            if (derived == 0) {
-                // The one pass read every cell: its lists and exact sums serve.
-                summaries.cells = scratch.read.cells;
-                std::copy(scratch.sum, scratch.sum + all.count * stride, summaries.sum);
-                std::copy(scratch.average, scratch.average + all.count * stride, summaries.average);
-            } else {
-                scratch.allRows.resize(block.subjects() + lanes::kCellListSlack);
-                std::uint32_t* allBuffer = scratch.allRows.data();
-                lanes::runVersion<ListCells>(set, block.rows(), all, allBuffer, summaries.cells);
+            scratch.allRows.resize(block.subjects() + lanes::kCellListSlack);
+            listExactCells(set, block.rows(), table, layout, scratch.read.cells, derived,
+                           scratch.allRows.data(), summaries.cells, sums);
+            std::copy(scratch.sum, scratch.sum + count * stride, summaries.sum);
+            std::copy(scratch.average, scratch.average + count * stride, summaries.average);
+            for (std::size_t c = 0; c < count; ++c) {
+                // Derived cells get their sums below, but for the empty ones: 0.
+                if ((derived >> c & 1U) == 0) continue;
+                std::fill(summaries.sum + c * stride, summaries.sum + (c + 1) * stride, 0.0);
+                std::fill(summaries.average + c * stride, summaries.average + (c + 1) * stride,
+                          0.0);
             }
         }
         // The whole vector: the stride holds it.
         const std::size_t vectorEnd = first + width;
-        const bool sumsKnown = derived == 0;
-        lanes::runVersion<ExactPass>(set, block.rows(), first, vectorEnd, sumsKnown, summaries);
-        const ContinuousLaneSummaries group{all.count,
+        lanes::runVersion<ExactPass>(set, block.rows(), first, vectorEnd, sums, summaries);
+        const ContinuousLaneSummaries group{count,
                                             end - first,
                                             stride,
                                             n,
@@ -389,7 +421,7 @@ bool continuousOneCellAbove(InstructionSet set, const ContinuousTraitBlock& bloc
         for (std::size_t k = 0; k < layout.readBits.count; ++k) {
             tally->subjectsRead += scratch.read.cells.n[k];
         }
-        for (std::size_t c = 0; c < all.count; ++c) tally->subjectsInCells += n[c];
+        for (std::size_t c = 0; c < count; ++c) tally->subjectsInCells += n[c];
     }
     return true;
 }

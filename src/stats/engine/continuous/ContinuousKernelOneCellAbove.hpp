@@ -36,6 +36,9 @@ struct PairTable {
     /// Code a of the first marker; at dim1 its missing genotypes, null where it has none.
     const std::uint64_t* rowBits[kMarginCodes] = {};
     const std::uint64_t* columnBits[kMarginCodes] = {};
+    /// The subjects of each row and column.
+    std::uint32_t rowCounts[kMarginCodes] = {};
+    std::uint32_t columnCounts[kMarginCodes] = {};
     /// The margins of the first and the second marker; null: every cell is read.
     const double* rowMargins = nullptr;
     const double* columnMargins = nullptr;

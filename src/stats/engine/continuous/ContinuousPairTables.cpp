@@ -19,9 +19,11 @@ ContinuousPairTables::ContinuousPairTables(const InputTables& tables,
     : owner_(newOwner()), words_((genotypes.subjects() + 63) / 64) {
     const std::size_t markers = tables.snp_matrix.size();
     missingAt_.assign(markers, -1);
+    counts_.assign(markers * kMarginCodes, 0);
     for (std::uint64_t i = 0; i < markers; ++i) {
         if (!genotypes.covers(i)) continue;
         const CellBits codes = genotypes.markerCells(i);
+        std::uint32_t* counts = counts_.data() + i * kMarginCodes;
         std::vector<std::uint64_t> words(words_);
         bool any = false;
         for (std::size_t w = 0; w < words_; ++w) {
@@ -33,6 +35,10 @@ ContinuousPairTables::ContinuousPairTables(const InputTables& tables,
                 inWord == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << inWord) - 1;
             words[w] = subjects & ~coded;
             any = any || words[w] != 0;
+            for (std::size_t a = 0; a < codes.count; ++a) {
+                counts[a] += static_cast<std::uint32_t>(__builtin_popcountll(codes.first[a][w]));
+            }
+            counts[codes.count] += static_cast<std::uint32_t>(__builtin_popcountll(words[w]));
         }
         if (!any) continue;
         missingAt_[i] = static_cast<std::int64_t>(missing_.size());
@@ -41,9 +47,11 @@ ContinuousPairTables::ContinuousPairTables(const InputTables& tables,
 }
 
 std::size_t ContinuousPairTables::codeBits(const BlockGenotypes& genotypes, std::uint64_t i,
-                                           const std::uint64_t** bits) const {
+                                           const std::uint64_t** bits,
+                                           std::uint32_t* counts) const {
     const CellBits codes = genotypes.markerCells(i);
     for (std::size_t a = 0; a < codes.count; ++a) bits[a] = codes.first[a];
+    std::copy(counts_.data() + i * kMarginCodes, counts_.data() + (i + 1) * kMarginCodes, counts);
     bits[codes.count] =
         missingAt_[i] < 0 ? nullptr : missing_.data() + static_cast<std::size_t>(missingAt_[i]);
     return codes.count;
@@ -54,8 +62,8 @@ PairTable ContinuousPairTables::table(const BlockGenotypes& genotypes, Instructi
                                       std::uint64_t j) const {
     PairTable table;
     table.words = words_;
-    table.dim1 = codeBits(genotypes, i, table.rowBits);
-    table.dim2 = codeBits(genotypes, j, table.columnBits);
+    table.dim1 = codeBits(genotypes, i, table.rowBits, table.rowCounts);
+    table.dim2 = codeBits(genotypes, j, table.columnBits, table.columnCounts);
     const std::size_t size = continuousMarginSize(block.rows().stride());
     const auto margins = [&](std::uint64_t marker, const std::uint64_t* const* bits,
                              std::size_t dim) {

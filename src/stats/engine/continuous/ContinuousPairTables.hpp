@@ -26,14 +26,16 @@ class ContinuousPairTables {
                     const ContinuousTraitBlock& block, std::uint64_t i, std::uint64_t j) const;
 
   private:
-    /// The bit sets of the codes of marker `i`, its missing genotypes (null if none) last.
+    /// The bit sets of the codes of marker `i`, its missing genotypes (null if none) last, and
+    /// their subjects; returns the codes but the missing one.
     std::size_t codeBits(const BlockGenotypes& genotypes, std::uint64_t i,
-                         const std::uint64_t** bits) const;
+                         const std::uint64_t** bits, std::uint32_t* counts) const;
 
     std::uint64_t owner_;  ///< tells this kernel's margins from another's in a block
     std::size_t words_ = 0;
     std::vector<std::int64_t> missingAt_;  ///< marker → first word of its missing set, or −1
     std::vector<std::uint64_t> missing_;
+    std::vector<std::uint32_t> counts_;  ///< kMarginCodes per marker
 };
 
 }  // namespace zovek
