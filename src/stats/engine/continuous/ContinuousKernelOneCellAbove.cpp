@@ -37,7 +37,8 @@ struct Scratch {
     alignas(64) double sum[kLaneCells];
     alignas(64) double average[kLaneCells];
     alignas(64) double squares[kLaneCells];
-    // The corner's row less the cells of the largest row but the corner, per column.
+    // The cells of the largest row but the corner (each a column less its cells read), and of
+    // the missing genotypes of the second marker in that row, column by column.
     alignas(64) double edgeSum[kMarginCodes * LaneRows::kMaxLanes];
     alignas(64) double edgeSquares[kMarginCodes * LaneRows::kMaxLanes];
 };
