@@ -627,6 +627,30 @@ TEST(ContinuousBlockKernelMargins, ThreadsSharingABlockGetTheValuesOfOneThread) 
     settings = RunSettings{};
 }
 
+// The store of a block fills each item once for its owner, none for another kernel, none where
+// the items would not fit, and forgets everything when the block's values change.
+TEST(ContinuousBlockKernelMargins, StoreFillsEachItemOnceForItsOwnerAlone) {
+    ContinuousTraitBlock block(4, 2);
+    int fills = 0;
+    const auto fill = [&](double* out) {
+        ++fills;
+        out[0] = 1.0 + fills;
+    };
+    const double* first = block.margins().get(7, 3, 2, 1, fill);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first[0], 2.0);
+    EXPECT_EQ(block.margins().get(7, 3, 2, 1, fill), first);
+    EXPECT_EQ(block.margins().get(8, 3, 2, 1, fill), nullptr);
+    EXPECT_EQ(fills, 1);
+    block.setLane(0, std::vector<double>(4, 1.0));
+    EXPECT_EQ(block.margins().get(9, ContinuousMarginStore::kMaxValues, 2, 0, fill), nullptr);
+    EXPECT_EQ(block.margins().get(9, 1, 2, 0, fill), nullptr);
+    EXPECT_EQ(fills, 1);
+    block.setLane(1, std::vector<double>(4, 1.0));
+    ASSERT_NE(block.margins().get(8, 3, 2, 2, fill), nullptr);
+    EXPECT_EQ(fills, 2);
+}
+
 TEST(ContinuousTraitBlock, RefusesLaneCountsAndVectorsThatDoNotFit) {
     EXPECT_THROW(ContinuousTraitBlock(10, 0), ZovekError);
     EXPECT_THROW(ContinuousTraitBlock(10, 65), ZovekError);

@@ -27,9 +27,17 @@ class ContinuousMarginStore {
             ready_[k].load(std::memory_order_acquire)) {
             return values_.data() + k * size_;
         }
+        // Another kernel's, or too large once: so for every call after, no lock taken.
+        const std::uint64_t current = owner_.load(std::memory_order_acquire);
+        if ((current != 0 && current != owner) || tooLarge_.load(std::memory_order_acquire)) {
+            return nullptr;
+        }
         const std::lock_guard<std::mutex> lock(mutex_);
         if (owner_.load(std::memory_order_relaxed) == 0) {
-            if (items * size > kMaxValues) return nullptr;
+            if (items * size > kMaxValues) {
+                tooLarge_.store(true, std::memory_order_release);
+                return nullptr;
+            }
             values_.assign(items * size, 0.0);
             ready_ = std::make_unique<std::atomic<bool>[]>(items);
             for (std::size_t i = 0; i < items; ++i)
@@ -50,11 +58,15 @@ class ContinuousMarginStore {
     }
 
     /// Forgets every item (the block's values changed); not while another thread reads.
-    void clear() { owner_.store(0, std::memory_order_release); }
+    void clear() {
+        owner_.store(0, std::memory_order_release);
+        tooLarge_.store(false, std::memory_order_release);
+    }
 
   private:
     std::mutex mutex_;
     std::atomic<std::uint64_t> owner_{0};
+    std::atomic<bool> tooLarge_{false};
     std::size_t items_ = 0;
     std::size_t size_ = 0;
     std::vector<double> values_;
