@@ -7,7 +7,8 @@
 // engine is timed as the maxT counts call it, each pair's lanes above the running maximum of the
 // pairs before (`pairAbove`), and with every lane exact (`pair`); the runs are interleaved round
 // by round and each takes its fastest round. Also prints the share of lanes that needed the
-// exact second pass, and checks the engine's maxima against the exact ones.
+// exact computation and the share of the cells' subjects the one pass read (the others come
+// from the markers' margins), and checks the engine's maxima against the exact ones.
 //   bench_continuous_onepass [rounds]
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,7 @@
 #include "stats/engine/continuous/ContinuousKernelOneCell.hpp"
 #include "stats/engine/continuous/ContinuousKernelOneCellAbove.hpp"
 #include "stats/engine/continuous/ContinuousLanePasses.hpp"
+#include "stats/engine/continuous/ContinuousPairTables.hpp"
 
 namespace {
 
@@ -129,14 +131,18 @@ void compare(AnalysisOption analysis, std::size_t lanes, double offset, int roun
     std::normal_distribution<double> normal(0.0, 1.0);
     std::vector<double> observed(kSubjects);
     for (double& value : observed) value = offset + normal(rng);
+    // The tally's own copy of the block: a block keeps the margins of the kernel first used on it.
     ContinuousTraitBlock block(kSubjects, lanes);
+    ContinuousTraitBlock tallyBlock(kSubjects, lanes);
     std::vector<double> permuted = observed;
     for (std::size_t lane = 0; lane < lanes; ++lane) {
         block.setLane(lane, permuted);
+        tallyBlock.setLane(lane, permuted);
         std::shuffle(permuted.begin(), permuted.end(), rng);
     }
     const ContinuousBlockKernel kernel(t, activeInstructionSet());
     const BlockGenotypes genotypes(t);
+    const ContinuousPairTables tables(t, genotypes);
     const ContinuousOneCellOptions options{static_cast<double>(settings.minGroupSizeParam),
                                            settings.pvalParam, false, analysis};
     std::vector<std::uint32_t> rows(kSubjects + lanes::kCellListSlack);
@@ -202,8 +208,10 @@ void compare(AnalysisOption analysis, std::size_t lanes, double offset, int roun
     double running[LaneRows::kMaxLanes] = {};
     for (std::size_t i = 0; i < kMarkers; ++i) {
         for (std::size_t j = i + 1; j < kMarkers; ++j) {
-            continuousOneCellAbove(activeInstructionSet(), block, genotypes.pairCells(i, j),
-                                   options, running, out, &tally);
+            continuousOneCellAbove(
+                activeInstructionSet(), tallyBlock,
+                tables.table(genotypes, activeInstructionSet(), tallyBlock, i, j), options, running,
+                out, &tally);
             for (std::size_t lane = 0; lane < lanes; ++lane) {
                 running[lane] = std::max(running[lane], out[lane]);
             }
@@ -212,11 +220,13 @@ void compare(AnalysisOption analysis, std::size_t lanes, double offset, int roun
     const double reference = evaluations / best[0];
     std::printf(
         "  %-9s %2zu lanes%s: reference %9.3g/s  above the maxima %9.3g/s (%.2f of it)  "
-        "exact %9.3g/s (%.2f)  exact-pass lanes %.2f%%  maxima %s\n",
+        "exact %9.3g/s (%.2f)  exact-pass lanes %.2f%%  subjects read %.1f%%  maxima %s\n",
         analysis == AnalysisOption::TwoTests ? "two-tests" : "H-vs-L", lanes,
         offset != 0.0 ? ", trait 1e6 + N(0, 1)" : "", reference, evaluations / best[1],
         best[0] / best[1], evaluations / best[2], best[0] / best[2],
         100.0 * static_cast<double>(tally.exact) / static_cast<double>(tally.exact + tally.settled),
+        100.0 * static_cast<double>(tally.subjectsRead) /
+            static_cast<double>(tally.subjectsInCells),
         same ? "same" : "DIFFERENT");
     if (sink == 1.0) std::printf("\n");
 }

@@ -3,7 +3,9 @@
 # + 1) over the whole run, against PLINK's linear `--epistasis` on the same markers (every pair
 # once) and against the one-pass reference kernel of bench_continuous_onepass (sum and sum of
 # squares per cell, not exact, benchmark only); then that program's own comparison of the
-# kernel alone with the reference. Runs interleaved round by round, fastest of three.
+# kernel alone with the reference, with the share of lanes that took the exact computation and
+# the share of the cells' subjects the one pass read. Runs interleaved round by round, fastest
+# of three.
 echo
 echo "Continuous one-cell pair maxT, $subjects subjects, $permutations permutations, one thread. Load before: $(uptime)"
 conthloMarkers=300

@@ -115,7 +115,11 @@ bool fittedStatisticOfLanes(InstructionSet set, const ContinuousLaneSummaries& l
 }  // namespace
 
 ContinuousBlockKernel::ContinuousBlockKernel(const InputTables& tables, InstructionSet set)
-    : tables_(tables), genotypes_(tables), wide_(tables, genotypes_), set_(set) {}
+    : tables_(tables),
+      genotypes_(tables),
+      pairTables_(tables, genotypes_),
+      wide_(tables, genotypes_),
+      set_(set) {}
 
 template <class Statistic>
 void ContinuousBlockKernel::evaluate(const ContinuousTraitBlock& block, const CellBits& bits,
@@ -211,8 +215,8 @@ void ContinuousBlockKernel::pairAbove(const ContinuousTraitBlock& block, std::ui
                                       std::uint64_t j, const double* floor, double* out) const {
     if (genotypes_.covers(i) && genotypes_.covers(j) && oneCellRun() &&
         !settings.unequalVarParam && block.subjects() == genotypes_.subjects() &&
-        continuousOneCellAbove(set_, block, genotypes_.pairCells(i, j), oneCellOptionsOfRun(),
-                               floor, out)) {
+        continuousOneCellAbove(set_, block, pairTables_.table(genotypes_, set_, block, i, j),
+                               oneCellOptionsOfRun(), floor, out)) {
         return;
     }
     pair(block, i, j, out);

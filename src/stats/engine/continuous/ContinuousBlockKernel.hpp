@@ -9,9 +9,10 @@
 
 #include "app/InputTables.hpp"
 #include "stats/engine/BlockGenotypes.hpp"
-#include "stats/engine/continuous/ContinuousTraitBlock.hpp"
 #include "stats/engine/InstructionSet.hpp"
 #include "stats/engine/WideCells.hpp"
+#include "stats/engine/continuous/ContinuousPairTables.hpp"
+#include "stats/engine/continuous/ContinuousTraitBlock.hpp"
 
 namespace zovek {
 
@@ -73,6 +74,7 @@ class ContinuousBlockKernel {
 
     const InputTables& tables_;
     BlockGenotypes genotypes_;
+    ContinuousPairTables pairTables_;
     WideMarkers wide_;
     InstructionSet set_;
 };

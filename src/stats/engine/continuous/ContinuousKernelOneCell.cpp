@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "stats/engine/BlockGenotypes.hpp"
 #include "stats/CriticalValues.hpp"
+#include "stats/engine/BlockGenotypes.hpp"
 #include "stats/engine/LaneRows.hpp"
 
 namespace zovek {
@@ -39,11 +39,10 @@ void oneCellOfVersion(InstructionSet set, const ContinuousLaneSummaries& cells,
     ZOVEK_ON_LANE_VERSION(set, oneCellLanes(cells, options, values));
 }
 
-std::uint64_t screenOfVersion(InstructionSet set, const ContinuousLaneSummaries& cells,
-                              const double* squares, double shift,
+std::uint64_t screenOfVersion(InstructionSet set, const ContinuousOnePassCells& pass,
                               const ContinuousOneCellOptions& options, const double* floor,
                               double* out) {
-    ZOVEK_ON_LANE_VERSION(set, screenOneCellLanes(cells, squares, shift, options, floor, out));
+    ZOVEK_ON_LANE_VERSION(set, screenOneCellLanes(pass, options, floor, out));
 }
 
 }  // namespace
@@ -57,18 +56,16 @@ void continuousOneCellStatisticOfLanes(InstructionSet set, const ContinuousLaneS
 
 std::size_t continuousLaneVector(InstructionSet set) { ZOVEK_ON_LANE_VERSION(set, kVector); }
 
-std::uint64_t continuousOneCellScreenOfLanes(InstructionSet set,
-                                             const ContinuousLaneSummaries& cells,
-                                             const double* squares, double shift,
+std::uint64_t continuousOneCellScreenOfLanes(InstructionSet set, const ContinuousOnePassCells& pass,
                                              const ContinuousOneCellOptions& options,
                                              const double* floor, double* out) {
+    const std::size_t lanes = pass.cells.lanes;
     alignas(64) double floors[LaneRows::kMaxLanes];
     alignas(64) double values[LaneRows::kMaxLanes];
-    std::copy(floor, floor + cells.lanes, floors);
-    std::fill(floors + cells.lanes, floors + LaneRows::kMaxLanes, 0.0);
-    const std::uint64_t exact =
-        screenOfVersion(set, cells, squares, shift, options, floors, values);
-    std::memcpy(out, values, cells.lanes * sizeof(double));
+    std::copy(floor, floor + lanes, floors);
+    std::fill(floors + lanes, floors + LaneRows::kMaxLanes, 0.0);
+    const std::uint64_t exact = screenOfVersion(set, pass, options, floors, values);
+    std::memcpy(out, values, lanes * sizeof(double));
     return exact;
 }
 

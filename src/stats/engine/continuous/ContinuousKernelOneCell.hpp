@@ -44,13 +44,25 @@ void continuousOneCellStatisticOfLanes(InstructionSet set, const ContinuousLaneS
 /// Lanes per vector of the version `set`.
 std::size_t continuousLaneVector(InstructionSet set);
 
+/// One-pass summaries of all lanes of a pair for the screening, laid out as the cell summaries.
+struct ContinuousOnePassCells {
+    /// The sums of every cell (of a derived cell an approximation) and the means of the cells
+    /// read; `varnum` is not read.
+    ContinuousLaneSummaries cells;
+    const double* squares = nullptr;  ///< Σ (x − shift)², of a derived cell an approximation
+    double shift = 0.0;
+    std::size_t subjects = 0;   ///< of the block, all of them, in any cell or none
+    std::uint32_t derived = 0;  ///< bit c: cell c derived from its pair's margins, not read
+    /// Per lane, where a cell is derived: √(2·subjects·squaresAll) + subjects·|shift|, and
+    /// Σ (x − shift)² over all subjects of the block as the margins of one marker add it.
+    const double* traitScale = nullptr;
+    const double* squaresAll = nullptr;
+};
+
 /// The lanes whose statistic one-pass summaries cannot place at or below `floor[lane]`, as bits
 /// (lane l at bit l), under equal variances and where `continuousOneCellLanesExact` holds;
-/// every other lane below cells.lanes gets out[lane] = floor[lane]. `cells.varnum` is not read:
-/// `squares` holds, laid out as the sums, Σ (x − shift)² of every cell and lane.
-std::uint64_t continuousOneCellScreenOfLanes(InstructionSet set,
-                                             const ContinuousLaneSummaries& cells,
-                                             const double* squares, double shift,
+/// every other lane below cells.lanes gets out[lane] = floor[lane].
+std::uint64_t continuousOneCellScreenOfLanes(InstructionSet set, const ContinuousOnePassCells& pass,
                                              const ContinuousOneCellOptions& options,
                                              const double* floor, double* out);
 

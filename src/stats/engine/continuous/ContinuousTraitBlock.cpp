@@ -12,6 +12,7 @@ void ContinuousTraitBlock::setLane(std::size_t lane, const std::vector<double>& 
     if (lane >= lanes() || trait.size() != subjects()) {
         throw ZovekError("ERROR! A trait vector does not fit its lane of the block");
     }
+    margins_->clear();
     for (std::size_t s = 0; s < trait.size(); ++s) rows_.at(s, lane) = trait[s];
     if (lane == 0 && !trait.empty()) {
         double sum = 0.0;

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "stats/engine/LaneRows.hpp"
+#include "stats/engine/continuous/ContinuousMarginStore.hpp"
 
 namespace zovek {
 
@@ -27,9 +29,13 @@ class ContinuousTraitBlock {
     /// Row s holds subject s's value of every lane.
     const LaneRows& rows() const { return rows_; }
 
+    /// The per-marker summaries of the block's values a kernel keeps; emptied by `setLane`.
+    ContinuousMarginStore& margins() const { return *margins_; }
+
   private:
     LaneRows rows_;
     double shift_ = 0.0;
+    std::unique_ptr<ContinuousMarginStore> margins_ = std::make_unique<ContinuousMarginStore>();
 };
 
 }  // namespace zovek
