@@ -65,9 +65,15 @@ void keepLargestOnBlock(const LaneBlock<Trait>& block,
                 double floor[kMaxBlockLanes];
                 for (std::size_t k = 0; k < count; ++k) {
                     const MarkerPair c{i, js[k]};
-                    floors(worker, floor);
-                    floor[0] = -std::numeric_limits<double>::infinity();
-                    statistic.evaluateAbove(block, c, floor, out);
+                    // Floors cost a look at every lane's leaders: only set for a kernel that
+                    // reads them.
+                    if constexpr (LaneStatistic<Trait>::template readsFloors<MarkerPair>()) {
+                        floors(worker, floor);
+                        floor[0] = -std::numeric_limits<double>::infinity();
+                        statistic.evaluateAbove(block, c, floor, out);
+                    } else {
+                        statistic.evaluate(block, c, out);
+                    }
                     values[k] = out[0];
                     others(worker, c, out);
                 }
@@ -114,31 +120,31 @@ void keepLargestStatistics(const Trait& trait,
 template <class Candidate>
 class LaneLeaders {
   public:
-    LaneLeaders(std::size_t lanes, std::size_t size) : size_(size), heaps_(lanes) {
+    LaneLeaders(std::size_t lanes, std::size_t size)
+        : size_(size), heaps_(lanes), floors_(lanes, 0.0) {
         for (std::vector<Entry>& heap : heaps_) heap.reserve(size);
     }
 
     /// Offers the statistic of candidate `c` in `lane`. Only a value above 0 can become a
-    /// maximum of the counts, which start from 0 and never take a NaN.
+    /// maximum of the counts, which start from 0 and never take a NaN; a value not above the
+    /// lane's floor is turned away by that one comparison, as nearly every value is.
     void offer(std::size_t lane, double value, const Candidate& c) {
-        if (!(value > 0.0)) return;
+        if (!(value > floors_[lane])) return;
         std::vector<Entry>& heap = heaps_[lane];
         if (heap.size() < size_) {
             heap.push_back(Entry{value, c});
             std::push_heap(heap.begin(), heap.end(), smallestOnTop);
-            return;
+        } else {
+            std::pop_heap(heap.begin(), heap.end(), smallestOnTop);
+            heap.back() = Entry{value, c};
+            std::push_heap(heap.begin(), heap.end(), smallestOnTop);
         }
-        if (!(value > heap.front().value)) return;
-        std::pop_heap(heap.begin(), heap.end(), smallestOnTop);
-        heap.back() = Entry{value, c};
-        std::push_heap(heap.begin(), heap.end(), smallestOnTop);
+        if (heap.size() == size_) floors_[lane] = heap.front().value;
     }
 
-    /// The value a statistic of `lane` must exceed to be offered at all.
-    double floor(std::size_t lane) const {
-        const std::vector<Entry>& heap = heaps_[lane];
-        return heap.size() < size_ ? 0.0 : heap.front().value;
-    }
+    /// The value a statistic of `lane` must exceed to be offered at all: 0 until the lane holds
+    /// `size` statistics (all above 0), then the smallest of them.
+    double floor(std::size_t lane) const { return floors_[lane]; }
 
     /// The larger of `current` and the largest statistic of `lane` whose candidate `kept` refuses.
     template <class Kept>
@@ -158,6 +164,7 @@ class LaneLeaders {
 
     std::size_t size_;
     std::vector<std::vector<Entry>> heaps_;
+    std::vector<double> floors_;
 };
 
 /// The counts of the permutations in lanes 1 and up of a block the scan valued along with the

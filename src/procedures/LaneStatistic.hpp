@@ -151,13 +151,20 @@ class LaneStatistic {
         }
     }
 
+    /// Whether `evaluateAbove` on candidates of type `Candidate` may read the floors: where it
+    /// does not, it is `evaluate`, and a caller need not set them.
+    template <class Candidate>
+    static constexpr bool readsFloors() {
+        return std::is_same_v<Candidate, MarkerPair> && KernelHasFloors<Kernel>::value;
+    }
+
     /// `out[lane]` is the statistic wherever the statistic is above `floor[lane]`, elsewhere
     /// some value not above `floor[lane]`: all a running maximum that starts at or above the
     /// floor needs. Kernels without such an evaluation give every lane its statistic.
     template <class Candidate>
     void evaluateAbove(const LaneBlock<Trait>& block, const Candidate& c, const double* floor,
                        double* out) const {
-        if constexpr (std::is_same_v<Candidate, MarkerPair> && KernelHasFloors<Kernel>::value) {
+        if constexpr (readsFloors<Candidate>()) {
             if (kernel_ && kernel_->coversPair(c.i, c.j) && !statistic_.callFor(c).adjusted) {
                 kernel_->pairAbove(block.layout(), c.i, c.j, floor, out);
                 return;

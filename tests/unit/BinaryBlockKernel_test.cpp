@@ -19,6 +19,7 @@
 #include "stats/BinaryCellCounts.hpp"
 #include "stats/BinaryTestStat.hpp"
 #include "stats/engine/binary/BinaryKernelCells.hpp"
+#include "stats/engine/binary/BinaryKernelPopcount.hpp"
 
 namespace zovek {
 namespace {
@@ -364,6 +365,49 @@ TEST_F(BinaryBlockKernelTest, LongRunsOfFullWordsAreCountedExactly) {
             for (std::size_t cell = 0; cell < expected.cellCount(); ++cell) {
                 ASSERT_EQ(counted.affected_subjects[cell], expected.affected_subjects[cell])
                     << instructionSetName(set) << " lane " << lane << " cell " << cell;
+            }
+        }
+    }
+}
+
+// A counter that overwrites its rows gives the counts of one that adds to cleared rows,
+// whatever the rows held before, over one chunk of words or several, and zeros for no word.
+TEST_F(BinaryBlockKernelTest, OverwritingCounterReplacesWhatItsRowsHeld) {
+    constexpr std::size_t kStride = BinaryTraitBlock::kMaxLanes;
+    constexpr std::size_t kKinds = 3;
+    std::mt19937_64 rng(31);
+    for (const std::size_t words : {std::size_t{0}, std::size_t{5}, std::size_t{130}}) {
+        const std::size_t subjects = std::max<std::size_t>(1, words * 64);
+        for (const std::size_t lanes : {std::size_t{3}, std::size_t{36}, std::size_t{64}}) {
+            BinaryTraitBlock block(subjects, lanes);
+            for (std::size_t lane = 0; lane < lanes; ++lane) {
+                Trait trait(subjects);
+                for (std::uint16_t& status : trait) status = rng() % 2;
+                block.setLane(lane, trait);
+            }
+            std::vector<std::uint64_t> masks(words * kKinds);
+            for (std::uint64_t& mask : masks) mask = rng();
+            for (const InstructionSet set : supportedInstructionSets()) {
+                std::vector<std::uint64_t> added(kKinds * kStride, 0);
+                std::vector<std::uint64_t> overwritten(kKinds * kStride, ~std::uint64_t{0});
+                LaneMaskCounter adding(set, block, kKinds, added.data(), nullptr);
+                LaneMaskCounter overwriting(set, block, kKinds, overwritten.data(), nullptr,
+                                            LaneCountRows::Overwritten);
+                for (std::size_t w = 0; w < words; ++w) {
+                    std::copy(masks.begin() + w * kKinds, masks.begin() + (w + 1) * kKinds,
+                              adding.add(static_cast<std::uint32_t>(w)));
+                    std::copy(masks.begin() + w * kKinds, masks.begin() + (w + 1) * kKinds,
+                              overwriting.add(static_cast<std::uint32_t>(w)));
+                }
+                adding.finish();
+                overwriting.finish();
+                for (std::size_t k = 0; k < kKinds; ++k) {
+                    for (std::size_t lane = 0; lane < block.laneStride(); ++lane) {
+                        ASSERT_EQ(overwritten[k * kStride + lane], added[k * kStride + lane])
+                            << instructionSetName(set) << ", " << words << " words, " << lanes
+                            << " lanes, kind " << k << " lane " << lane;
+                    }
+                }
             }
         }
     }

@@ -270,14 +270,20 @@ void countPairLanes(const BinaryCountingSource& source, const BinaryTraitBlock& 
     const std::size_t words = genotypes.words();
     const CountLayout at = layoutOf(cells.rows, cells.cols);
 
+    // The inner cells' rows are overwritten by their counter; the rows of the missing-mask
+    // kinds are added to, or read as zeros where nothing is missing.
     CountedMasks counted;
-    std::fill(counted.lanes, counted.lanes + at.rows * kStride, 0);
+    for (std::size_t kind = at.rowMissing; kind < at.rows; ++kind) {
+        std::fill(counted.lanes + kind * kStride, counted.lanes + kind * kStride + block.laneStride(),
+                  0);
+    }
     std::fill(counted.subjects, counted.subjects + at.rows, 0);
     const std::uint64_t* const firstCodes[2] = {genotypes.codeBits(i, 0), genotypes.codeBits(i, 1)};
     const std::uint64_t* const secondCodes[2] = {genotypes.codeBits(j, 0),
                                                  genotypes.codeBits(j, 1)};
     if (at.rowMissing > 0) {
-        LaneMaskCounter counter(source.set, block, at.rowMissing, counted.lanes, counted.subjects);
+        LaneMaskCounter counter(source.set, block, at.rowMissing, counted.lanes, counted.subjects,
+                                LaneCountRows::Overwritten);
         for (std::size_t w = 0; w < words; ++w) {
             std::uint64_t* masks = counter.add(static_cast<std::uint32_t>(w));
             for (std::size_t r = 0; r < innerRows; ++r) {

@@ -5,6 +5,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include <type_traits>
 
 namespace zovek {
@@ -56,7 +58,7 @@ template <class Popcount, std::size_t K>
 inline __attribute__((always_inline)) void laneCountsScalar(const BinaryTraitBlock& block,
                                                             const std::uint32_t* words,
                                                             const std::uint64_t* masks,
-                                                            std::size_t entries,
+                                                            std::size_t entries, bool addToRows,
                                                             std::uint64_t* laneCounts) {
     for (std::size_t g = 0; g < block.laneStride(); g += kGroup) {
         std::uint64_t acc[K][kGroup] = {};
@@ -68,7 +70,10 @@ inline __attribute__((always_inline)) void laneCountsScalar(const BinaryTraitBlo
             }
         }
         for (std::size_t k = 0; k < K; ++k) {
-            for (std::size_t l = 0; l < kGroup; ++l) laneCounts[k * kStride + g + l] += acc[k][l];
+            for (std::size_t l = 0; l < kGroup; ++l) {
+                std::uint64_t& out = laneCounts[k * kStride + g + l];
+                out = (addToRows ? out : 0) + acc[k][l];
+            }
         }
     }
 }
@@ -86,9 +91,9 @@ inline __attribute__((always_inline)) void maskCountsScalar(const std::uint64_t*
 
 template <std::size_t K>
 void laneCountsPortable(const BinaryTraitBlock& block, const std::uint32_t* words,
-                        const std::uint64_t* masks, std::size_t entries,
+                        const std::uint64_t* masks, std::size_t entries, bool addToRows,
                         std::uint64_t* laneCounts) {
-    laneCountsScalar<PortablePopcount, K>(block, words, masks, entries, laneCounts);
+    laneCountsScalar<PortablePopcount, K>(block, words, masks, entries, addToRows, laneCounts);
 }
 
 void maskCountsPortable(const std::uint64_t* masks, std::size_t entries, std::size_t kinds,
@@ -112,6 +117,7 @@ __attribute__((target(ZOVEK_AVX2_FEATURES))) void laneCountsAvx2(const BinaryTra
                                                                  const std::uint32_t* words,
                                                                  const std::uint64_t* masks,
                                                                  std::size_t entries,
+                                                                 bool addToRows,
                                                                  std::uint64_t* laneCounts) {
     const __m256i nibbleCounts = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0,
                                                   1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
@@ -161,7 +167,9 @@ __attribute__((target(ZOVEK_AVX2_FEATURES))) void laneCountsAvx2(const BinaryTra
         for (std::size_t k = 0; k < K; ++k) {
             for (std::size_t v = 0; v < V; ++v) {
                 __m256i* out = reinterpret_cast<__m256i*>(laneCounts + k * kStride + g + 4 * v);
-                _mm256_storeu_si256(out, _mm256_add_epi64(_mm256_loadu_si256(out), total[k][v]));
+                _mm256_storeu_si256(out, addToRows
+                                             ? _mm256_add_epi64(_mm256_loadu_si256(out), total[k][v])
+                                             : total[k][v]);
             }
         }
     }
@@ -173,7 +181,7 @@ __attribute__((target(ZOVEK_AVX2_FEATURES))) void laneCountsAvx2(const BinaryTra
 template <std::size_t K, std::size_t Groups>
 __attribute__((target(ZOVEK_AVX512_FEATURES))) inline void laneGroupsAvx512(
     const BinaryTraitBlock& block, const std::uint32_t* words, const std::uint64_t* masks,
-    std::size_t entries, std::size_t firstLane, std::uint64_t* laneCounts) {
+    std::size_t entries, std::size_t firstLane, bool addToRows, std::uint64_t* laneCounts) {
     __m512i acc[K][Groups];
     for (std::size_t k = 0; k < K; ++k) {
         for (std::size_t g = 0; g < Groups; ++g) acc[k][g] = _mm512_setzero_si512();
@@ -193,7 +201,8 @@ __attribute__((target(ZOVEK_AVX512_FEATURES))) inline void laneGroupsAvx512(
     for (std::size_t k = 0; k < K; ++k) {
         for (std::size_t g = 0; g < Groups; ++g) {
             std::uint64_t* out = laneCounts + k * kStride + firstLane + g * kGroup;
-            _mm512_storeu_si512(out, _mm512_add_epi64(_mm512_loadu_si512(out), acc[k][g]));
+            _mm512_storeu_si512(
+                out, addToRows ? _mm512_add_epi64(_mm512_loadu_si512(out), acc[k][g]) : acc[k][g]);
         }
     }
 }
@@ -203,14 +212,15 @@ __attribute__((target(ZOVEK_AVX512_FEATURES))) void laneCountsAvx512(const Binar
                                                                      const std::uint32_t* words,
                                                                      const std::uint64_t* masks,
                                                                      std::size_t entries,
+                                                                     bool addToRows,
                                                                      std::uint64_t* laneCounts) {
     constexpr std::size_t kPass = 4 * kGroup;
     std::size_t lane = 0;
     for (; lane + kPass <= block.laneStride(); lane += kPass) {
-        laneGroupsAvx512<K, 4>(block, words, masks, entries, lane, laneCounts);
+        laneGroupsAvx512<K, 4>(block, words, masks, entries, lane, addToRows, laneCounts);
     }
     for (; lane < block.laneStride(); lane += kGroup) {
-        laneGroupsAvx512<K, 1>(block, words, masks, entries, lane, laneCounts);
+        laneGroupsAvx512<K, 1>(block, words, masks, entries, lane, addToRows, laneCounts);
     }
 }
 
@@ -290,22 +300,43 @@ void LaneSubjectAdder::flush(std::size_t kind) {
 
 LaneMaskCounter::LaneMaskCounter(InstructionSet set, const BinaryTraitBlock& block,
                                  std::size_t kinds, std::uint64_t* laneCounts,
-                                 std::uint64_t* maskCounts)
-    : set_(set), block_(block), kinds_(kinds), laneCounts_(laneCounts), maskCounts_(maskCounts) {}
+                                 std::uint64_t* maskCounts, LaneCountRows rows)
+    : set_(set),
+      block_(block),
+      kinds_(kinds),
+      laneCounts_(laneCounts),
+      maskCounts_(maskCounts),
+      addToRows_(rows == LaneCountRows::AddedTo) {}
+
+void LaneMaskCounter::finish() {
+    // Rows to overwrite that no word reached hold no subject.
+    if (!addToRows_ && entries_ == 0) {
+        for (std::size_t k = 0; k < kinds_; ++k) {
+            std::fill(laneCounts_ + k * kStride, laneCounts_ + k * kStride + block_.laneStride(),
+                      0);
+        }
+        addToRows_ = true;
+    }
+    flush();
+}
 
 void LaneMaskCounter::flush() {
     if (entries_ == 0) return;
     const std::size_t entries = entries_;
+    const bool addToRows = addToRows_;
     entries_ = 0;
+    addToRows_ = true;
     withKinds(kinds_, [&](auto kinds) {
         constexpr std::size_t K = decltype(kinds)::value;
         switch (set_) {
             case InstructionSet::Portable:
-                return laneCountsPortable<K>(block_, words_, masks_, entries, laneCounts_);
+                return laneCountsPortable<K>(block_, words_, masks_, entries, addToRows,
+                                             laneCounts_);
             case InstructionSet::Avx2:
-                return laneCountsAvx2<K>(block_, words_, masks_, entries, laneCounts_);
+                return laneCountsAvx2<K>(block_, words_, masks_, entries, addToRows, laneCounts_);
             case InstructionSet::Avx512:
-                return laneCountsAvx512<K>(block_, words_, masks_, entries, laneCounts_);
+                return laneCountsAvx512<K>(block_, words_, masks_, entries, addToRows,
+                                           laneCounts_);
         }
     });
     if (maskCounts_ == nullptr) return;

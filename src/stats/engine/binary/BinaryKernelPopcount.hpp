@@ -14,15 +14,20 @@ namespace zovek {
 /// Most masks counted together per subject word.
 constexpr std::size_t kMaxMaskKinds = 6;
 
+/// Whether a counter's lane counts add to what the caller's rows hold or replace it.
+enum class LaneCountRows { AddedTo, Overwritten };
+
 /// Counts masks of subject words against every lane of a block: `add` the masks of a word
 /// (`kinds` of them, the same kinds for every word), then `finish`. Lane counts accumulate in
 /// `laneCounts[kind * BinaryTraitBlock::kMaxLanes + lane]` (every lane below the block's lane
-/// stride) and, when `maskCounts` is given, the popcounts of the masks themselves in
-/// `maskCounts[kind]`; both are added to, not overwritten.
+/// stride), added to its contents or, with `rows` overwritten, in place of them (the caller
+/// need not clear the rows); when `maskCounts` is given, the popcounts of the masks themselves
+/// are added to `maskCounts[kind]`.
 class LaneMaskCounter {
   public:
     LaneMaskCounter(InstructionSet set, const BinaryTraitBlock& block, std::size_t kinds,
-                    std::uint64_t* laneCounts, std::uint64_t* maskCounts);
+                    std::uint64_t* laneCounts, std::uint64_t* maskCounts,
+                    LaneCountRows rows = LaneCountRows::AddedTo);
     LaneMaskCounter(const LaneMaskCounter&) = delete;
     LaneMaskCounter& operator=(const LaneMaskCounter&) = delete;
 
@@ -32,7 +37,7 @@ class LaneMaskCounter {
         words_[entries_] = word;
         return masks_ + kinds_ * entries_++;
     }
-    void finish() { flush(); }
+    void finish();
 
   private:
     static constexpr std::size_t kChunk = 64;
@@ -43,6 +48,7 @@ class LaneMaskCounter {
     std::size_t kinds_;
     std::uint64_t* laneCounts_;
     std::uint64_t* maskCounts_;
+    bool addToRows_;  ///< false until the first flush of a counter that overwrites its rows
     std::size_t entries_ = 0;
     std::uint32_t words_[kChunk];
     std::uint64_t masks_[kChunk * kMaxMaskKinds];
