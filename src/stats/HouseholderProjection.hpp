@@ -110,34 +110,64 @@ class HouseholderProjection {
             for (std::size_t s = 0; s < K_; ++s) projected += weightedQ_[s * P_ + i] * vect[s];
             betaextra_vect[i] = projected;
         }
-        explainedPart(vect, betaextra_vect.data(), ortho_vect);
+        explainedParts(1, vect, betaextra_vect.data(), ortho_vect);
     }
 
-    /// `orthogonalPart` of the indicator of design row `row`. Its sums of Q₁ᵀ √W e_row hold
-    /// one term that is not ±0 when every entry is finite: 0 + that term, the sum's own bits.
+    /// `orthogonalPart` of the indicator of design row `row`.
     ZOVEK_LANE_INLINE void orthogonalPartOfRow(std::size_t row, Value* ortho_vect) const {
-        LaneBuffer<Lanes, Value, kSmallCells> indicator(K_, Value{});
-        indicator[row] = Value{} + 1.0;
-        if (!weightedQFinite_) return orthogonalPart(indicator.data(), ortho_vect);
-        LaneBuffer<Lanes, Value, kLogisticInlineColumns> betaextra_vect(P_, Unfilled{});
-        for (std::size_t i = 0; i < P_; ++i) betaextra_vect[i] = Value{} + weightedQ_[row * P_ + i];
-        explainedPart(indicator.data(), betaextra_vect.data(), ortho_vect);
+        const std::uint16_t rows[1] = {static_cast<std::uint16_t>(row)};
+        orthogonalPartsOfRows(rows, 1, ortho_vect);
+    }
+
+    /// `orthogonalPart` of the indicators of the `count` design rows `rows`, that of rows[r] at
+    /// ortho_vects[r K .. r K + K). Their sums of Q₁ᵀ √W e_row hold one term that is not ±0
+    /// when every entry is finite: 0 + that term, the sum's own bits. The rows are solved side
+    /// by side, so that their divisions overlap.
+    ZOVEK_LANE_INLINE void orthogonalPartsOfRows(const std::uint16_t* rows, std::size_t count,
+                                                 Value* ortho_vects) const {
+        LaneBuffer<Lanes, Value, kSmallCells * kSmallCells> indicators(count * K_, Value{});
+        for (std::size_t r = 0; r < count; ++r) indicators[r * K_ + rows[r]] = Value{} + 1.0;
+        if (!weightedQFinite_) {
+            for (std::size_t r = 0; r < count; ++r) {
+                orthogonalPart(indicators.data() + r * K_, ortho_vects + r * K_);
+            }
+            return;
+        }
+        LaneBuffer<Lanes, Value, kSmallCells * kLogisticInlineColumns> betaextra_vects(
+            count * P_, Unfilled{});
+        for (std::size_t r = 0; r < count; ++r) {
+            for (std::size_t i = 0; i < P_; ++i) {
+                betaextra_vects[r * P_ + i] = Value{} + weightedQ_[rows[r] * P_ + i];
+            }
+        }
+        explainedParts(count, indicators.data(), betaextra_vects.data(), ortho_vects);
     }
 
   private:
-    // Solves R β = `betaextra_vect` (Q₁ᵀ √W vect on entry) in place and writes vect − X β.
-    ZOVEK_LANE_INLINE void explainedPart(const Value* vect, Value* betaextra_vect,
-                                         Value* ortho_vect) const {
+    // For each of the `count` vectors vects[r K ..] with betaextra_vects[r P ..] = Q₁ᵀ √W vect
+    // on entry: solves R β = Q₁ᵀ √W vect in place and writes vect − X β to ortho_vects[r K ..].
+    // Each vector takes the operations of its own solve in their order; the vectors go side by
+    // side.
+    ZOVEK_LANE_INLINE void explainedParts(std::size_t count, const Value* vects,
+                                          Value* betaextra_vects, Value* ortho_vects) const {
         for (std::size_t i = P_; i-- > 0;) {
-            for (std::size_t k = i + 1; k < P_; ++k) {
-                betaextra_vect[i] -= R_mat_[i * P_ + k] * betaextra_vect[k];
+            for (std::size_t r = 0; r < count; ++r) {
+                Value* betaextra_vect = betaextra_vects + r * P_;
+                for (std::size_t k = i + 1; k < P_; ++k) {
+                    betaextra_vect[i] -= R_mat_[i * P_ + k] * betaextra_vect[k];
+                }
+                betaextra_vect[i] /= R_mat_[i * P_ + i];
             }
-            betaextra_vect[i] /= R_mat_[i * P_ + i];
         }
         for (std::size_t s = 0; s < K_; ++s) {
-            Value explained{};
-            for (std::size_t t = 0; t < P_; ++t) explained += X_[s * P_ + t] * betaextra_vect[t];
-            ortho_vect[s] = vect[s] - explained;
+            for (std::size_t r = 0; r < count; ++r) {
+                const Value* betaextra_vect = betaextra_vects + r * P_;
+                Value explained{};
+                for (std::size_t t = 0; t < P_; ++t) {
+                    explained += X_[s * P_ + t] * betaextra_vect[t];
+                }
+                ortho_vects[r * K_ + s] = vects[r * K_ + s] - explained;
+            }
         }
     }
 
