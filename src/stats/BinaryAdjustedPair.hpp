@@ -131,7 +131,7 @@ ZOVEK_LANE_INLINE AdjustedTests<Lanes> adjustedTestsOfFit(
     using Mask = typename Lanes::Mask;
     namespace ap = adjusted_pair;
     const std::size_t K = cells.K;
-    LaneBuffer<Lanes, Value, kSmallCells> residuals_vect(K, Value{});
+    LaneBuffer<Lanes, Value, kSmallCells> residuals_vect(K, Unfilled{});
     for (std::size_t s = 0; s < K; ++s) {
         const Value mu = fitted_vect[s];
         residuals_vect[s] =
