@@ -59,21 +59,25 @@ struct ScoreTest {
     typename Lanes::Value info;
 };
 
-/// Score and information of adding an indicator to the model, from its part `ortho_vect` that
-/// the model does not explain.
+/// Score and information of adding each of `count` indicators to the model, from their parts
+/// that the model does not explain, that of indicator r at ortho_vects[r K .. r K + K). The
+/// sums of the indicators go side by side, each in its own order.
 template <class Lanes>
-ZOVEK_LANE_INLINE ScoreTest<Lanes> scoreTestOf(const typename Lanes::Value* ortho_vect,
-                                               const typename Lanes::Value* weights,
-                                               const typename Lanes::Value* residuals,
-                                               std::size_t K) {
-    ScoreTest<Lanes> test;
-    test.score = typename Lanes::Value{};
-    test.info = typename Lanes::Value{};
-    for (std::size_t s = 0; s < K; ++s) {
-        test.info += ortho_vect[s] * ortho_vect[s] * weights[s];
-        test.score += ortho_vect[s] * weights[s] * residuals[s];
+ZOVEK_LANE_INLINE void scoreTestsOf(std::size_t count, const typename Lanes::Value* ortho_vects,
+                                    const typename Lanes::Value* weights,
+                                    const typename Lanes::Value* residuals, std::size_t K,
+                                    ScoreTest<Lanes>* tests) {
+    for (std::size_t r = 0; r < count; ++r) {
+        tests[r].score = typename Lanes::Value{};
+        tests[r].info = typename Lanes::Value{};
     }
-    return test;
+    for (std::size_t s = 0; s < K; ++s) {
+        for (std::size_t r = 0; r < count; ++r) {
+            const typename Lanes::Value ortho = ortho_vects[r * K + s];
+            tests[r].info += ortho * ortho * weights[s];
+            tests[r].score += ortho * weights[s] * residuals[s];
+        }
+    }
 }
 
 /// Score and information of adding `indicator` (one 0/1 value per non-empty cell) to the model.
@@ -83,19 +87,23 @@ ZOVEK_LANE_INLINE ScoreTest<Lanes> indicatorScoreTest(
     const typename Lanes::Value* weights, const typename Lanes::Value* residuals, std::size_t K) {
     LaneBuffer<Lanes, typename Lanes::Value, kSmallCells> ortho_vect(K, Unfilled{});
     projection.orthogonalPart(indicator, ortho_vect.data());
-    return scoreTestOf<Lanes>(ortho_vect.data(), weights, residuals, K);
+    ScoreTest<Lanes> test;
+    scoreTestsOf<Lanes>(1, ortho_vect.data(), weights, residuals, K, &test);
+    return test;
 }
 
-/// `indicatorScoreTest` of the indicator of the non-empty cell `cell` alone.
+/// `indicatorScoreTest` of the indicator of each of the `count` non-empty cells `cellList`
+/// alone, into tests[r].
 template <class Lanes>
-ZOVEK_LANE_INLINE ScoreTest<Lanes> cellScoreTest(const HouseholderProjection<Lanes>& projection,
-                                                 std::size_t cell,
-                                                 const typename Lanes::Value* weights,
-                                                 const typename Lanes::Value* residuals,
-                                                 std::size_t K) {
-    LaneBuffer<Lanes, typename Lanes::Value, kSmallCells> ortho_vect(K, Unfilled{});
-    projection.orthogonalPartOfRow(cell, ortho_vect.data());
-    return scoreTestOf<Lanes>(ortho_vect.data(), weights, residuals, K);
+ZOVEK_LANE_INLINE void cellScoreTests(const HouseholderProjection<Lanes>& projection,
+                                      const std::uint16_t* cellList, std::size_t count,
+                                      const typename Lanes::Value* weights,
+                                      const typename Lanes::Value* residuals, std::size_t K,
+                                      ScoreTest<Lanes>* tests) {
+    LaneBuffer<Lanes, typename Lanes::Value, kSmallCells * kSmallCells> ortho_vects(count * K,
+                                                                                  Unfilled{});
+    projection.orthogonalPartsOfRows(cellList, count, ortho_vects.data());
+    scoreTestsOf<Lanes>(count, ortho_vects.data(), weights, residuals, K, tests);
 }
 
 template <class Lanes>
@@ -123,7 +131,7 @@ ZOVEK_LANE_INLINE AdjustedTests<Lanes> adjustedTestsOfFit(
     using Mask = typename Lanes::Mask;
     namespace ap = adjusted_pair;
     const std::size_t K = cells.K;
-    LaneBuffer<Lanes, Value, kSmallCells> residuals_vect(K, Value{});
+    LaneBuffer<Lanes, Value, kSmallCells> residuals_vect(K, Unfilled{});
     for (std::size_t s = 0; s < K; ++s) {
         const Value mu = fitted_vect[s];
         residuals_vect[s] =
@@ -142,10 +150,17 @@ ZOVEK_LANE_INLINE AdjustedTests<Lanes> adjustedTestsOfFit(
     LaneBuffer<Lanes, Value, kSmallCells> indicator_L(K, Value{});
     Mask occur_H{};
     Mask occur_L{};
+    // The cells large enough to be labelled, tested side by side.
+    SmallBuffer<std::uint16_t, kSmallCells> tested;
     for (std::size_t l = 0; l < K; ++l) {
-        if (cells.totals[l] < minGroupSize) continue;
-        const ap::ScoreTest<Lanes> test =
-            ap::cellScoreTest(projection, l, weights_vect, residuals_vect.data(), K);
+        if (cells.totals[l] >= minGroupSize) tested.push_back(static_cast<std::uint16_t>(l));
+    }
+    LaneBuffer<Lanes, ap::ScoreTest<Lanes>, kSmallCells> cellTests(tested.size(), Unfilled{});
+    ap::cellScoreTests(projection, tested.data(), tested.size(), weights_vect,
+                       residuals_vect.data(), K, cellTests.data());
+    for (std::size_t r = 0; r < tested.size(); ++r) {
+        const std::size_t l = tested[r];
+        const ap::ScoreTest<Lanes>& test = cellTests[r];
         // Negated comparisons leave a cell without a defined test 'O'.
         const Value test_cell = test.score * test.score / test.info;
         const Mask significant = (test.info > ap::kNoInformation) & (test_cell >= criticalValue);

@@ -26,23 +26,28 @@ class HouseholderProjection {
     ZOVEK_LANE_INLINE HouseholderProjection(const LogisticDesign& design,
                                                  const std::uint16_t* columns,
                                                  std::size_t columnCount, const Value* weights)
-        : K_(design.rows), P_(columnCount) {
-        X_.assign(K_ * P_, 0.0);
-        sqrtWeights_.assign(K_, Value{});
-        R_mat_.assign(K_ * P_, Value{});
+        : K_(design.rows),
+          P_(columnCount),
+          X_(K_ * P_, Unfilled{}),
+          sqrtWeights_(K_, Unfilled{}),
+          R_mat_(K_ * P_, Unfilled{}),
+          weightedQ_(K_ * P_, Unfilled{}) {
         LaneBuffer<Lanes, Value, kSmallCells * kSmallCells> Q_mat_(K_ * K_, Value{});
         for (std::size_t s = 0; s < K_; ++s) {
             sqrtWeights_[s] = Lanes::sqrt(weights[s]);
             for (std::size_t t = 0; t < P_; ++t) {
                 X_[s * P_ + t] = design.at(s, columns[t]);
                 R_mat_[s * P_ + t] = sqrtWeights_[s] * X_[s * P_ + t];
+                if (X_[s * P_ + t] != 0.0) nonZero_.push_back(static_cast<std::uint16_t>(t));
             }
+            nonZeroEnds_.push_back(static_cast<std::uint16_t>(nonZero_.size()));
             Q_mat_[s * K_ + s] = Value{} + 1.0;
         }
+        for (std::size_t t = 0; t < P_; ++t) everyColumn_.push_back(static_cast<std::uint16_t>(t));
 
         // A square design needs no reflection for its last column.
         const std::size_t reflections = K_ == P_ ? K_ - 1 : P_;
-        LaneBuffer<Lanes, Value, kSmallCells> u_vect(K_, Value{});
+        LaneBuffer<Lanes, Value, kSmallCells> u_vect(K_, Unfilled{});
         for (std::size_t c = 0; c < reflections; ++c) {
             Value alphasquared{};
             for (std::size_t i = c; i < K_; ++i)
@@ -87,7 +92,6 @@ class HouseholderProjection {
         }
 
         // The projections only ever take Q₁ᵀ √W: its entries once, and whether all are finite.
-        weightedQ_.assign(K_ * P_, Value{});
         Mask infinite{};
         const Mask every = Value{} == Value{};
         for (std::size_t s = 0; s < K_; ++s) {
@@ -110,34 +114,84 @@ class HouseholderProjection {
             for (std::size_t s = 0; s < K_; ++s) projected += weightedQ_[s * P_ + i] * vect[s];
             betaextra_vect[i] = projected;
         }
-        explainedPart(vect, betaextra_vect.data(), ortho_vect);
+        const auto entry = [vect](std::size_t, std::size_t s) { return vect[s]; };
+        explainedParts(1, entry, betaextra_vect.data(), ortho_vect);
     }
 
-    /// `orthogonalPart` of the indicator of design row `row`. Its sums of Q₁ᵀ √W e_row hold
-    /// one term that is not ±0 when every entry is finite: 0 + that term, the sum's own bits.
+    /// `orthogonalPart` of the indicator of design row `row`.
     ZOVEK_LANE_INLINE void orthogonalPartOfRow(std::size_t row, Value* ortho_vect) const {
-        LaneBuffer<Lanes, Value, kSmallCells> indicator(K_, Value{});
-        indicator[row] = Value{} + 1.0;
-        if (!weightedQFinite_) return orthogonalPart(indicator.data(), ortho_vect);
-        LaneBuffer<Lanes, Value, kLogisticInlineColumns> betaextra_vect(P_, Unfilled{});
-        for (std::size_t i = 0; i < P_; ++i) betaextra_vect[i] = Value{} + weightedQ_[row * P_ + i];
-        explainedPart(indicator.data(), betaextra_vect.data(), ortho_vect);
+        const std::uint16_t rows[1] = {static_cast<std::uint16_t>(row)};
+        orthogonalPartsOfRows(rows, 1, ortho_vect);
+    }
+
+    /// `orthogonalPart` of the indicators of the `count` design rows `rows`, that of rows[r] at
+    /// ortho_vects[r K .. r K + K). Their sums of Q₁ᵀ √W e_row hold one term that is not ±0
+    /// when every entry is finite: 0 + that term, the sum's own bits. The rows are solved side
+    /// by side, so that their divisions overlap.
+    ZOVEK_LANE_INLINE void orthogonalPartsOfRows(const std::uint16_t* rows, std::size_t count,
+                                                 Value* ortho_vects) const {
+        const Value one = Value{} + 1.0;
+        if (!weightedQFinite_) {
+            LaneBuffer<Lanes, Value, kSmallCells> indicator(K_, Value{});
+            for (std::size_t r = 0; r < count; ++r) {
+                indicator[rows[r]] = one;
+                orthogonalPart(indicator.data(), ortho_vects + r * K_);
+                indicator[rows[r]] = Value{};
+            }
+            return;
+        }
+        LaneBuffer<Lanes, Value, kSmallCells * kLogisticInlineColumns> betaextra_vects(
+            count * P_, Unfilled{});
+        for (std::size_t r = 0; r < count; ++r) {
+            for (std::size_t i = 0; i < P_; ++i) {
+                betaextra_vects[r * P_ + i] = Value{} + weightedQ_[rows[r] * P_ + i];
+            }
+        }
+        const auto indicatorEntry = [rows, one](std::size_t r, std::size_t s) {
+            return s == rows[r] ? one : Value{};
+        };
+        explainedParts(count, indicatorEntry, betaextra_vects.data(), ortho_vects);
     }
 
   private:
-    // Solves R β = `betaextra_vect` (Q₁ᵀ √W vect on entry) in place and writes vect − X β.
-    ZOVEK_LANE_INLINE void explainedPart(const Value* vect, Value* betaextra_vect,
-                                         Value* ortho_vect) const {
+    // For each of the `count` vectors, entry s of vector r `vect(r, s)`, with
+    // betaextra_vects[r P ..] = Q₁ᵀ √W vect on entry: solves R β = Q₁ᵀ √W vect in place and
+    // writes vect − X β to ortho_vects[r K ..]. Each vector takes the operations of its own solve
+    // in their order; the vectors go side by side.
+    template <class Entry>
+    ZOVEK_LANE_INLINE void explainedParts(std::size_t count, const Entry& vect,
+                                          Value* betaextra_vects, Value* ortho_vects) const {
         for (std::size_t i = P_; i-- > 0;) {
-            for (std::size_t k = i + 1; k < P_; ++k) {
-                betaextra_vect[i] -= R_mat_[i * P_ + k] * betaextra_vect[k];
+            for (std::size_t r = 0; r < count; ++r) {
+                Value* betaextra_vect = betaextra_vects + r * P_;
+                for (std::size_t k = i + 1; k < P_; ++k) {
+                    betaextra_vect[i] -= R_mat_[i * P_ + k] * betaextra_vect[k];
+                }
+                betaextra_vect[i] /= R_mat_[i * P_ + i];
             }
-            betaextra_vect[i] /= R_mat_[i * P_ + i];
         }
+        // A design value of 0 adds 0 × β = ±0 to a row's explained part where every β is
+        // finite: the sum starts at +0 and never becomes −0, so such terms leave it as it is,
+        // and only the design's non-zero values are summed.
+        Mask infinite{};
+        const Mask every = Value{} == Value{};
+        for (std::size_t k = 0; k < count * P_; ++k) {
+            infinite = infinite | Lanes::andNot(every, Lanes::finite(betaextra_vects[k]));
+        }
+        const bool sparse = Lanes::none(infinite);
         for (std::size_t s = 0; s < K_; ++s) {
-            Value explained{};
-            for (std::size_t t = 0; t < P_; ++t) explained += X_[s * P_ + t] * betaextra_vect[t];
-            ortho_vect[s] = vect[s] - explained;
+            const std::uint16_t* terms =
+                sparse ? nonZero_.data() + (s == 0 ? 0 : nonZeroEnds_[s - 1]) : everyColumn_.data();
+            const std::size_t termCount =
+                sparse ? nonZeroEnds_[s] - (s == 0 ? 0 : nonZeroEnds_[s - 1]) : P_;
+            for (std::size_t r = 0; r < count; ++r) {
+                const Value* betaextra_vect = betaextra_vects + r * P_;
+                Value explained{};
+                for (std::size_t j = 0; j < termCount; ++j) {
+                    explained += X_[s * P_ + terms[j]] * betaextra_vect[terms[j]];
+                }
+                ortho_vects[r * K_ + s] = vect(r, s) - explained;
+            }
         }
     }
 
@@ -147,6 +201,10 @@ class HouseholderProjection {
     LaneBuffer<Lanes, Value, kSmallCells> sqrtWeights_;
     LaneBuffer<Lanes, Value, kSmallCells * kLogisticInlineColumns> R_mat_;  // K × P
     LaneBuffer<Lanes, Value, kSmallCells * kLogisticInlineColumns> weightedQ_;  // Q₁ᵀ √W, K × P
+    // Per row, the kept columns whose design value is not 0, row s's ending at nonZeroEnds_[s].
+    SmallBuffer<std::uint16_t, kSmallCells * kLogisticInlineColumns> nonZero_;
+    SmallBuffer<std::uint16_t, kSmallCells> nonZeroEnds_;
+    SmallBuffer<std::uint16_t, kLogisticInlineColumns> everyColumn_;  // 0, 1, .., P − 1
     bool weightedQFinite_ = true;
 };
 

@@ -158,9 +158,9 @@ TEST(BinaryLaneFits, EachLaneStopsAtItsOwnPassWithTheBitsOfItsOwnFit) {
     EXPECT_TRUE(passesDiffered);
 }
 
-// The projection of one cell's indicator against that of the indicator vector itself, bit for
-// bit, on weights that make the weighted factor's entries ordinary, zero, tiny, or not finite
-// (where the single-row sum must fall back on the full one).
+// The projection of one cell's indicator against that of the indicator vector itself and that of
+// all cells' indicators at once, bit for bit, on weights that make the weighted factor's entries
+// ordinary, zero, tiny, or not finite (where the single-row sum must fall back on the full one).
 TEST(BinaryLaneFits, ProjectionOfOneCellIsThatOfItsIndicator) {
     const LogisticTable table = makeLogisticTable(makeTestCells(
         3, 3, {{40, 20}, {30, 15}, {5, 5}, {30, 20}, {25, 10}, {6, 4}, {8, 2}, {4, 3}, {1, 2}}));
@@ -182,6 +182,11 @@ TEST(BinaryLaneFits, ProjectionOfOneCellIsThatOfItsIndicator) {
             for (const auto& [name, weights] : weightCases) {
                 const HouseholderProjection<ScalarLanes> projection(design, columns.data(),
                                                                     columns.size(), weights.data());
+                // Every row at once (solved side by side) and, below, each row alone.
+                std::vector<std::uint16_t> rows(design.rows);
+                for (std::size_t row = 0; row < design.rows; ++row) rows[row] = std::uint16_t(row);
+                std::vector<double> together(design.rows * design.rows);
+                projection.orthogonalPartsOfRows(rows.data(), rows.size(), together.data());
                 for (std::size_t row = 0; row < design.rows; ++row) {
                     std::vector<double> indicator(design.rows, 0.0), full(design.rows),
                         single(design.rows);
@@ -189,6 +194,9 @@ TEST(BinaryLaneFits, ProjectionOfOneCellIsThatOfItsIndicator) {
                     projection.orthogonalPart(indicator.data(), full.data());
                     projection.orthogonalPartOfRow(row, single.data());
                     for (std::size_t s = 0; s < design.rows; ++s) {
+                        ASSERT_TRUE(sameBits(together[row * design.rows + s], single[s]))
+                            << name << ", design of " << design.cols << " columns, row " << row
+                            << ", entry " << s << " among all rows";
                         // Every NaN is the same to the tests that read these values.
                         if (std::isnan(full[s]) && std::isnan(single[s])) continue;
                         ASSERT_TRUE(sameBits(full[s], single[s]))
