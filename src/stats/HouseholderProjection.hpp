@@ -173,12 +173,7 @@ class HouseholderProjection {
         // A design value of 0 adds 0 × β = ±0 to a row's explained part where every β is
         // finite: the sum starts at +0 and never becomes −0, so such terms leave it as it is,
         // and only the design's non-zero values are summed.
-        Mask infinite{};
-        const Mask every = Value{} == Value{};
-        for (std::size_t k = 0; k < count * P_; ++k) {
-            infinite = infinite | Lanes::andNot(every, Lanes::finite(betaextra_vects[k]));
-        }
-        const bool sparse = Lanes::none(infinite);
+        const bool sparse = logistic_fit::allFinite<Lanes>(betaextra_vects, count * P_);
         for (std::size_t s = 0; s < K_; ++s) {
             const std::uint16_t* terms =
                 sparse ? nonZero_.data() + (s == 0 ? 0 : nonZeroEnds_[s - 1]) : everyColumn_.data();
