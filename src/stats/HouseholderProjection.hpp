@@ -114,8 +114,7 @@ class HouseholderProjection {
             for (std::size_t s = 0; s < K_; ++s) projected += weightedQ_[s * P_ + i] * vect[s];
             betaextra_vect[i] = projected;
         }
-        const auto entry = [vect](std::size_t, std::size_t s) { return vect[s]; };
-        explainedParts(1, entry, betaextra_vect.data(), ortho_vect);
+        explainedParts(1, VectorEntries{vect}, betaextra_vect.data(), ortho_vect);
     }
 
     /// `orthogonalPart` of the indicator of design row `row`.
@@ -130,7 +129,7 @@ class HouseholderProjection {
     /// by side, so that their divisions overlap.
     ZOVEK_LANE_INLINE void orthogonalPartsOfRows(const std::uint16_t* rows, std::size_t count,
                                                  Value* ortho_vects) const {
-        const Value one = Value{} + 1.0;
+        const Value one = IndicatorEntries::one();
         if (!weightedQFinite_) {
             LaneBuffer<Lanes, Value, kSmallCells> indicator(K_, Value{});
             for (std::size_t r = 0; r < count; ++r) {
@@ -147,13 +146,24 @@ class HouseholderProjection {
                 betaextra_vects[r * P_ + i] = Value{} + weightedQ_[rows[r] * P_ + i];
             }
         }
-        const auto indicatorEntry = [rows, one](std::size_t r, std::size_t s) {
-            return s == rows[r] ? one : Value{};
-        };
-        explainedParts(count, indicatorEntry, betaextra_vects.data(), ortho_vects);
+        explainedParts(count, IndicatorEntries{rows}, betaextra_vects.data(), ortho_vects);
     }
 
   private:
+    // The vectors that `explainedParts` reads, entry s of vector r. Function objects of their
+    // own rather than lambdas, whose calls would not be forced inline.
+    struct VectorEntries {
+        const Value* vect;
+        ZOVEK_LANE_INLINE Value operator()(std::size_t, std::size_t s) const { return vect[s]; }
+    };
+    struct IndicatorEntries {
+        const std::uint16_t* rows;
+        ZOVEK_LANE_INLINE static Value one() { return Value{} + 1.0; }
+        ZOVEK_LANE_INLINE Value operator()(std::size_t r, std::size_t s) const {
+            return s == rows[r] ? one() : Value{};
+        }
+    };
+
     // For each of the `count` vectors, entry s of vector r `vect(r, s)`, with
     // betaextra_vects[r P ..] = Q₁ᵀ √W vect on entry: solves R β = Q₁ᵀ √W vect in place and
     // writes vect − X β to ortho_vects[r K ..]. Each vector takes the operations of its own solve
@@ -173,12 +183,7 @@ class HouseholderProjection {
         // A design value of 0 adds 0 × β = ±0 to a row's explained part where every β is
         // finite: the sum starts at +0 and never becomes −0, so such terms leave it as it is,
         // and only the design's non-zero values are summed.
-        Mask infinite{};
-        const Mask every = Value{} == Value{};
-        for (std::size_t k = 0; k < count * P_; ++k) {
-            infinite = infinite | Lanes::andNot(every, Lanes::finite(betaextra_vects[k]));
-        }
-        const bool sparse = Lanes::none(infinite);
+        const bool sparse = logistic_fit::allFinite<Lanes>(betaextra_vects, count * P_);
         for (std::size_t s = 0; s < K_; ++s) {
             const std::uint16_t* terms =
                 sparse ? nonZero_.data() + (s == 0 ? 0 : nonZeroEnds_[s - 1]) : everyColumn_.data();

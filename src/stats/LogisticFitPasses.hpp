@@ -97,6 +97,18 @@ namespace logistic_fit {
 constexpr double kAliasedPivot = 1e-12;
 constexpr double kConvergence = 1e-8;
 
+/// Whether values[k], k < n, are finite in every lane.
+template <class Lanes>
+ZOVEK_LANE_INLINE bool allFinite(const typename Lanes::Value* values, std::size_t n) {
+    using Value = typename Lanes::Value;
+    typename Lanes::Mask infinite{};
+    const typename Lanes::Mask every = Value{} == Value{};
+    for (std::size_t k = 0; k < n; ++k) {
+        infinite = infinite | Lanes::andNot(every, Lanes::finite(values[k]));
+    }
+    return Lanes::none(infinite);
+}
+
 /// count × ln(value), or 0 when the count is 0, lane by lane.
 template <class Lanes>
 ZOVEK_LANE_INLINE typename Lanes::Value countTimesLog(typename Lanes::Value count,
@@ -246,10 +258,19 @@ ZOVEK_LANE_INLINE void solveWeightedStep(const LogisticDesign& X,
         if (c >= 2) aliased[c] = aliased[c] | (active & (pivot < kAliasedPivot));
     }
 
+    // A design value of 0 adds 0 × w × z = ±0 where every weight and working value is finite:
+    // the sum starts at +0 and never becomes −0, so such terms leave it as it is, and only the
+    // column's non-zero values are summed.
+    const bool sparse = allFinite<Lanes>(weights, K) && allFinite<Lanes>(working, K);
+    const std::uint16_t* listed = sparse ? X.columnRows.data() : X.everyIndex.data();
+    const double* values = X.values.data();
     for (std::size_t t = 0; t < P; ++t) {
         Value entry{};
-        for (std::size_t cell = 0; cell < K; ++cell) {
-            entry += X.at(cell, t) * weights[cell] * working[cell];
+        const std::size_t first = sparse && t > 0 ? X.columnEnds[t - 1] : 0;
+        const std::size_t end = sparse ? X.columnEnds[t] : K;
+        for (std::size_t j = first; j < end; ++j) {
+            const std::size_t cell = listed[j];
+            entry += values[cell * P + t] * weights[cell] * working[cell];
         }
         beta[t] = Lanes::select(aliased[t], Value{}, entry);
     }
@@ -300,9 +321,9 @@ ZOVEK_LANE_INLINE LogisticFitLanes<Lanes> fitLogisticLanes(
     const LogisticStart<Lanes>& start = cells.start == nullptr ? computed : *cells.start;
     fit.linpred_vect.assign(K, start.linpred);
     if (Lanes::none(active)) return fit;
-    LaneBuffer<Lanes, Value, kSmallCells> working_vect(K, Value{});
+    LaneBuffer<Lanes, Value, kSmallCells> working_vect(K, Unfilled{});
     LaneBuffer<Lanes, Value, kSmallCells> expMinusEta(K, Unfilled{});
-    LaneBuffer<Lanes, Value, kLogisticInlineColumns> beta_vect(P, Value{});
+    LaneBuffer<Lanes, Value, kLogisticInlineColumns> beta_vect(P, Unfilled{});
 
     Value devold = lf::nullDeviance(cells, start);
     for (unsigned it = 0;;) {
@@ -319,10 +340,18 @@ ZOVEK_LANE_INLINE LogisticFitLanes<Lanes> fitLogisticLanes(
         lf::solveWeightedStep<Lanes>(design, fit.weights_vect.data(), working_vect.data(), active,
                                      fit.aliased.data(), beta_vect.data());
         // e^(−η) of every cell in one loop after all the η, as the deviance takes its logarithms.
+        // Where every coefficient is finite, a design value of 0 adds ±0 to a sum that starts at
+        // +0 and never becomes −0: only the row's non-zero values are summed.
+        const bool sparse = lf::allFinite<Lanes>(beta_vect.data(), P);
+        const std::uint16_t* listed = sparse ? design.rowColumns.data() : design.everyIndex.data();
+        const double* values = design.values.data();
         for (std::size_t s = 0; s < K; ++s) {
             Value eta{};
-            for (std::size_t t = 0; t < P; ++t) {
-                eta = Lanes::select(fit.aliased[t], eta, eta + design.at(s, t) * beta_vect[t]);
+            const std::size_t first = sparse && s > 0 ? design.rowEnds[s - 1] : 0;
+            const std::size_t end = sparse ? design.rowEnds[s] : P;
+            for (std::size_t j = first; j < end; ++j) {
+                const std::size_t t = listed[j];
+                eta = Lanes::select(fit.aliased[t], eta, eta + values[s * P + t] * beta_vect[t]);
             }
             fit.linpred_vect[s] = Lanes::select(active, eta, fit.linpred_vect[s]);
             expMinusEta[s] = -eta;

@@ -43,8 +43,24 @@ LogisticTable makeLogisticTable(const BinaryCellCounts& cells) {
 
 namespace {
 
-// Lists the cells of every information entry of a design whose values are set.
+// Lists the cells of every information entry of a design whose values are set, and the
+// non-zero values of every row and every column.
 void listProducts(LogisticDesign& design) {
+    for (std::size_t s = 0; s < design.rows; ++s) {
+        for (std::size_t t = 0; t < design.cols; ++t) {
+            if (design.at(s, t) != 0.0) design.rowColumns.push_back(static_cast<std::uint16_t>(t));
+        }
+        design.rowEnds.push_back(static_cast<std::uint16_t>(design.rowColumns.size()));
+    }
+    for (std::size_t t = 0; t < design.cols; ++t) {
+        for (std::size_t s = 0; s < design.rows; ++s) {
+            if (design.at(s, t) != 0.0) design.columnRows.push_back(static_cast<std::uint16_t>(s));
+        }
+        design.columnEnds.push_back(static_cast<std::uint16_t>(design.columnRows.size()));
+    }
+    for (std::size_t k = 0; k < design.rows || k < design.cols; ++k) {
+        design.everyIndex.push_back(static_cast<std::uint16_t>(k));
+    }
     for (std::size_t s = 0; s < design.cols; ++s) {
         for (std::size_t t = 0; t <= s; ++t) {
             for (std::size_t cell = 0; cell < design.rows; ++cell) {

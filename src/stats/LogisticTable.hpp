@@ -48,6 +48,16 @@ struct LogisticDesign {
     /// first entry). The only cells that add to the entry: the weights are never negative.
     SmallBuffer<std::uint16_t, kSmallCells * kLogisticInlineProducts> productCells;
     SmallBuffer<std::uint16_t, kLogisticInlineProducts> productEnds;
+    /// Per row, the columns whose design value is not 0, in increasing order, those of row s at
+    /// rowColumns[rowEnds[s − 1] .. rowEnds[s]) (from 0 for the first row).
+    SmallBuffer<std::uint16_t, kSmallCells * kLogisticInlineColumns> rowColumns;
+    SmallBuffer<std::uint16_t, kSmallCells> rowEnds;
+    /// Per column, the rows whose design value is not 0, in increasing order, those of column t
+    /// at columnRows[columnEnds[t − 1] .. columnEnds[t]).
+    SmallBuffer<std::uint16_t, kSmallCells * kLogisticInlineColumns> columnRows;
+    SmallBuffer<std::uint16_t, kLogisticInlineColumns> columnEnds;
+    /// 0, 1, .., max(rows, cols) − 1: every row or every column in order.
+    SmallBuffer<std::uint16_t, kSmallCells> everyIndex;
 
     double at(std::size_t row, std::size_t col) const { return values[row * cols + col]; }
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -161,6 +162,45 @@ TEST(LogisticFit, AliasedColumnsLeaveTheModel) {
     const double block = fitByProportions(2, 2, {{10, 20}, {30, 15}, {12, 12}, {40, 22}}).g;
     EXPECT_NEAR(epistasisStatistic(makeTestCells(3, 3, cases[2].counts), true), block,
                 1e-9 * block);
+}
+
+// The sums over a design's non-zero values only: each row's and each column's listed entries are
+// exactly those that are not 0, in order, for both codings, with and without an empty cell.
+TEST(LogisticFit, DesignsListTheirNonZeroValuesByRowAndByColumn) {
+    const std::vector<BinaryTestCounts> tables = {
+        {{10, 5}, {3, 4}, {2, 2}, {7, 9}, {4, 8}, {1, 1}, {5, 5}, {6, 2}, {2, 3}},
+        {{10, 5}, {3, 4}, {2, 2}, {7, 9}, {0, 0}, {1, 1}, {5, 5}, {6, 2}, {2, 3}},
+    };
+    for (const BinaryTestCounts& counts : tables) {
+        const LogisticTable table = makeLogisticTable(makeTestCells(3, 3, counts));
+        for (const AdjustOption option : {AdjustOption::CoDominant, AdjustOption::Additive}) {
+            const LogisticDesign design = adjustmentDesign(table, option, true, true);
+            std::vector<std::uint16_t> rowColumns, rowEnds, columnRows, columnEnds;
+            for (std::size_t s = 0; s < design.rows; ++s) {
+                for (std::size_t t = 0; t < design.cols; ++t) {
+                    if (design.at(s, t) != 0.0) rowColumns.push_back(std::uint16_t(t));
+                }
+                rowEnds.push_back(std::uint16_t(rowColumns.size()));
+            }
+            for (std::size_t t = 0; t < design.cols; ++t) {
+                for (std::size_t s = 0; s < design.rows; ++s) {
+                    if (design.at(s, t) != 0.0) columnRows.push_back(std::uint16_t(s));
+                }
+                columnEnds.push_back(std::uint16_t(columnRows.size()));
+            }
+            const auto listed = [](const auto& buffer) {
+                return std::vector<std::uint16_t>(buffer.begin(), buffer.end());
+            };
+            EXPECT_EQ(listed(design.rowColumns), rowColumns);
+            EXPECT_EQ(listed(design.rowEnds), rowEnds);
+            EXPECT_EQ(listed(design.columnRows), columnRows);
+            EXPECT_EQ(listed(design.columnEnds), columnEnds);
+            ASSERT_GE(design.everyIndex.size(), std::max(design.rows, design.cols));
+            for (std::size_t k = 0; k < design.everyIndex.size(); ++k) {
+                EXPECT_EQ(design.everyIndex[k], k);
+            }
+        }
+    }
 }
 
 TEST(LogisticFit, MainEffectsFitATableWithOneEmptyCellExactly) {
