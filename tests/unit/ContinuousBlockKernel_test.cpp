@@ -8,10 +8,12 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "BlockKernelTestData.hpp"
@@ -435,7 +437,28 @@ struct BoundaryCase {
     MovedCell where;
     double pval = 0.3;    // small: labels flip at large differences of means
     double effect = 0.0;  // added to the trait in the moved subject's cell
+    // Every cell's values in pairs ±v (0 for one left over): all cell means are 0 exactly, so
+    // the rest of the moved subject's cell has no spread between its cells and its squared
+    // deviations are the cells' own alone.
+    bool centred = false;
 };
+
+/// `base` made of pairs ±v within each cell of the pair `i`, `j` (see `BoundaryCase::centred`).
+void centreCells(const InputTables& data, std::size_t i, std::size_t j, std::vector<double>& base) {
+    std::map<std::pair<GenotypeCode, GenotypeCode>, std::size_t> unpaired;
+    for (std::size_t s = 0; s < base.size(); ++s) {
+        const std::pair<GenotypeCode, GenotypeCode> cell{data.snp_matrix[i][s],
+                                                         data.snp_matrix[j][s]};
+        const auto found = unpaired.find(cell);
+        if (found == unpaired.end()) {
+            unpaired.emplace(cell, s);
+            continue;
+        }
+        base[s] = -base[found->second];
+        unpaired.erase(found);
+    }
+    for (const auto& cell : unpaired) base[cell.second] = 0.0;
+}
 
 // Adversarial lanes: one subject's value a few ulps either side of every point where a cell's
 // label flips (a squared t on the critical value), on a trait near 0 and on one offset by 1e6
@@ -452,6 +475,9 @@ TEST(ContinuousBlockKernelBoundaries, LanesOnTheCriticalValuesKeepTheirBits) {
         {"almost all in the corner, cell read moved", 160, 0.9, MovedCell::Read},
         {"almost all in the corner, largest row moved", 160, 0.9, MovedCell::LargestRow},
         {"half in the corner, strict critical value", 96, 0.7, MovedCell::Corner, 1e-4, 1.0},
+        {"cell means equal, cell read moved", 48, 0.0, MovedCell::Read, 0.3, 0.0, true},
+        {"cell means equal, corner moved", 96, 0.7, MovedCell::Corner, 1e-4, 1.0, true},
+        {"cell means equal, largest row moved", 96, 0.0, MovedCell::LargestRow, 0.3, 0.0, true},
     };
     for (const BoundaryCase& boundary : cases) {
         settings = RunSettings{};
@@ -471,6 +497,7 @@ TEST(ContinuousBlockKernelBoundaries, LanesOnTheCriticalValuesKeepTheirBits) {
         const std::size_t i = 0;
         const std::size_t j = 2;
         const std::size_t who = subjectIn(data, i, j, boundary.where);
+        if (boundary.centred) centreCells(data, i, j, base);
         for (std::size_t s = 0; s < subjects; ++s) {
             if (data.snp_matrix[i][s] == data.snp_matrix[i][who] &&
                 data.snp_matrix[j][s] == data.snp_matrix[j][who]) {
