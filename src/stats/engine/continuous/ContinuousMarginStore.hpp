@@ -32,24 +32,30 @@ class ContinuousMarginStore {
         if ((current != 0 && current != owner) || tooLarge_.load(std::memory_order_acquire)) {
             return nullptr;
         }
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (owner_.load(std::memory_order_relaxed) == 0) {
-            if (items * size > kMaxValues) {
-                tooLarge_.store(true, std::memory_order_release);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (owner_.load(std::memory_order_relaxed) == 0) {
+                if (items * size > kMaxValues) {
+                    tooLarge_.store(true, std::memory_order_release);
+                    return nullptr;
+                }
+                values_.assign(items * size, 0.0);
+                ready_ = std::make_unique<std::atomic<bool>[]>(items);
+                for (std::size_t i = 0; i < items; ++i)
+                    ready_[i].store(false, std::memory_order_relaxed);
+                items_ = items;
+                size_ = size;
+                owner_.store(owner, std::memory_order_release);
+            }
+            if (owner_.load(std::memory_order_relaxed) != owner || items_ != items ||
+                size_ != size) {
                 return nullptr;
             }
-            values_.assign(items * size, 0.0);
-            ready_ = std::make_unique<std::atomic<bool>[]>(items);
-            for (std::size_t i = 0; i < items; ++i)
-                ready_[i].store(false, std::memory_order_relaxed);
-            items_ = items;
-            size_ = size;
-            owner_.store(owner, std::memory_order_release);
         }
-        if (owner_.load(std::memory_order_relaxed) != owner || items_ != items || size_ != size) {
-            return nullptr;
-        }
+        // An item is made under the lock of its stripe alone: the threads that start a block
+        // make different markers' margins side by side.
         double* out = values_.data() + k * size_;
+        const std::lock_guard<std::mutex> lock(stripes_[k % kStripes]);
         if (!ready_[k].load(std::memory_order_relaxed)) {
             fill(out);
             ready_[k].store(true, std::memory_order_release);
@@ -64,7 +70,10 @@ class ContinuousMarginStore {
     }
 
   private:
-    std::mutex mutex_;
+    static constexpr std::size_t kStripes = 64;
+
+    std::mutex mutex_;  ///< guards the store's layout
+    std::mutex stripes_[kStripes];
     std::atomic<std::uint64_t> owner_{0};
     std::atomic<bool> tooLarge_{false};
     std::size_t items_ = 0;
